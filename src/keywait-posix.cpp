@@ -68,7 +68,7 @@ void waitForKey() {
     savedModes = modes;
 
     // A signal that was ignored when we started (nohup) stays ignored.
-    struct sigaction handler{};
+    struct sigaction handler {};
     handler.sa_handler = restoreAndReraise;
     handler.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&handler.sa_mask);

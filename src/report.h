@@ -18,21 +18,21 @@ constexpr const char* banner = "Quillmarsh password generator\n"
 // The game's level entries in order. Each holds the index of the first entry
 // of its run; a run is one level and its value is the level value.
 constexpr std::array<std::uint8_t, 68> levelTable = {
-    0,  0,  0,  0,  0,  0,  0,  0,          // level 1
-    8,  8,  8,  8,                          // level 2
-    12, 12, 12, 12, 12, 12,                 // level 3
-    18, 18, 18, 18, 18, 18,                 // level 4
-    24, 24,                                 // level 5
-    26, 26, 26, 26, 26, 26, 26, 26, 26,     // level 6
-    35, 35, 35, 35, 35, 35, 35,             // level 7
-    42, 42, 42, 42,                         // level 8
-    46, 46, 46, 46, 46, 46, 46, 46, 46,     // level 9
-    55, 55, 55, 55, 55,                     // level 10
-    60, 60, 60,                             // level 11
-    63,                                     // level 12
-    64,                                     // level 13
-    65,                                     // level 14
-    66, 66,                                 // level 15
+    0,  0,  0,  0,  0,  0,  0,  0,      // level 1
+    8,  8,  8,  8,                      // level 2
+    12, 12, 12, 12, 12, 12,             // level 3
+    18, 18, 18, 18, 18, 18,             // level 4
+    24, 24,                             // level 5
+    26, 26, 26, 26, 26, 26, 26, 26, 26, // level 6
+    35, 35, 35, 35, 35, 35, 35,         // level 7
+    42, 42, 42, 42,                     // level 8
+    46, 46, 46, 46, 46, 46, 46, 46, 46, // level 9
+    55, 55, 55, 55, 55,                 // level 10
+    60, 60, 60,                         // level 11
+    63,                                 // level 12
+    64,                                 // level 13
+    65,                                 // level 14
+    66, 66,                             // level 15
 };
 
 // Writes the whole report text to `out`: banner, legend, "Name:" line with

@@ -1,0 +1,168 @@
+// Drives the key wait through a pseudo-terminal that the test opens itself:
+// a child makes the terminal its controlling one and waits for a key there.
+#include "keywait.h"
+#include "testing.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quillmap {
+namespace {
+
+// A pseudo-terminal: the master is the test's keyboard and screen, and the
+// test keeps the slave open to watch its modes.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string slaveName;
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        slaveName = ptsname(master);
+        slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    }
+    ~Pty() {
+        close(slave);
+        close(master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    termios modes() const {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+    // Whatever the terminal has shown since the last call.
+    std::string screen() const {
+        std::string shown;
+        const int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        char buf[256];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+            shown.append(buf, static_cast<std::size_t>(n));
+        fcntl(master, F_SETFL, flags);
+        return shown;
+    }
+    // Input typed but not read by anyone.
+    std::string unread() const {
+        termios raw = modes();
+        raw.c_lflag &= static_cast<tcflag_t>(~ICANON);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(slave, TCSANOW, &raw);
+        std::string left;
+        char buf[256];
+        for (ssize_t n; (n = read(slave, buf, sizeof buf)) > 0;)
+            left.append(buf, static_cast<std::size_t>(n));
+        return left;
+    }
+};
+
+// Starts a child that takes the pty as its controlling terminal and waits
+// for a key; returns once the wait has put the terminal into its key mode.
+pid_t startWaiting(const Pty& pty) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int fd = open(pty.slaveName.c_str(), O_RDWR);
+        if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0)
+            _exit(127);
+        waitForKey();
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((pty.modes().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(pty.modes().c_lflag & ICANON, 0u) << "the wait still needs Enter";
+    return pid;
+}
+
+void expectSameModes(const termios& found, const termios& left) {
+    EXPECT_EQ(found.c_iflag, left.c_iflag);
+    EXPECT_EQ(found.c_oflag, left.c_oflag);
+    EXPECT_EQ(found.c_lflag, left.c_lflag);
+    EXPECT_EQ(found.c_cc[VMIN], left.c_cc[VMIN]);
+    EXPECT_EQ(found.c_cc[VTIME], left.c_cc[VTIME]);
+}
+
+TEST(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
+    const struct {
+        const char* what;
+        std::string typed;
+    } keys[] = {
+        {"a letter, no Enter", "x"}, {"Enter", "\r"}, {"arrow up", "\x1b[A"}, {"F1", "\x1bOP"},
+        {"F5", "\x1b[15~"},
+    };
+    for (const auto& key : keys) {
+        Pty pty;
+        ASSERT_GE(pty.slave, 0);
+        const termios found = pty.modes();
+        const pid_t pid = startWaiting(pty);
+        ASSERT_EQ(write(pty.master, key.typed.data(), key.typed.size()),
+                  static_cast<ssize_t>(key.typed.size()));
+        const int status = waitFor(pid, 10);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << key.what;
+        expectSameModes(found, pty.modes());
+        EXPECT_EQ(pty.screen(), "") << key.what << " was echoed";
+        EXPECT_EQ(pty.unread(), "") << key.what << " left input behind";
+    }
+}
+
+TEST(WaitForKey, AKeySentInPiecesIsReadWhole) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    const pid_t pid = startWaiting(pty);
+    ASSERT_EQ(write(pty.master, "\x1b", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(write(pty.master, "[B", 2), 2);
+    const int status = waitFor(pid, 10);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(pty.unread(), "");
+}
+
+TEST(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
+    const struct {
+        const char* what;
+        int signal;
+    } cases[] = {{"Ctrl-C", SIGINT}, {"kill", SIGTERM}, {"Ctrl-\\", SIGQUIT}, {"hangup", SIGHUP}};
+    for (const auto& c : cases) {
+        Pty pty;
+        ASSERT_GE(pty.slave, 0);
+        const termios found = pty.modes();
+        const pid_t pid = startWaiting(pty);
+        if (c.signal == SIGINT)
+            ASSERT_EQ(write(pty.master, "\x03", 1), 1);
+        else if (c.signal == SIGQUIT)
+            ASSERT_EQ(write(pty.master, "\x1c", 1), 1);
+        else
+            kill(pid, c.signal);
+        const int status = waitFor(pid, 10);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what;
+        expectSameModes(found, pty.modes());
+    }
+}
+
+TEST(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        waitForKey();
+        _exit(0);
+    }
+    const int status = waitFor(pid, 5);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace
+} // namespace quillmap

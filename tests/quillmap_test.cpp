@@ -1,0 +1,173 @@
+// Runs the built program as a user's script would: piped input, no terminal,
+// in a scratch directory. The command to run comes from the command line,
+// so that the same cases serve any build of the program:
+//   quillmap_test [gtest options] PROGRAM [ARGS...]
+#include "report.h"
+#include "testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace quillmap {
+namespace {
+
+std::vector<std::string> command;
+
+const std::string consoleStart = std::string(banner) + "Enter your name (8 letters or less): ";
+const std::string keyPrompt = "\nPress any key to continue...";
+const std::string consoleWritten =
+    consoleStart + "\nPassword generation logged to 'quillmap_output.txt'\n" + keyPrompt;
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// A fresh directory for one run, removed afterwards.
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        std::string templ = (fs::temp_directory_path() / "quillmap-test-XXXXXX").string();
+        dir = mkdtemp(templ.data());
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    fs::path report() const {
+        return dir / "quillmap_output.txt";
+    }
+};
+
+struct Outcome {
+    bool exited = false; // false: ended by a signal, or killed after the time limit
+    int status = -1;
+    std::string console;
+};
+
+// Runs the program in `scratch` with `input` as standard input, in a session
+// of its own, so that it has no controlling terminal.
+Outcome run(const Scratch& scratch, const std::string& input) {
+    const fs::path in = scratch.dir / "stdin.bin";
+    const fs::path out = scratch.dir / "console.bin";
+    writeFile(in, input);
+    std::vector<char*> argv;
+    for (auto& arg : command)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int inFd = open(in.c_str(), O_RDONLY);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open("/dev/null", O_WRONLY);
+        if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(scratch.dir.c_str()) != 0)
+            _exit(127);
+        dup2(inFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    const int status = waitFor(pid, 30);
+    Outcome outcome;
+    fs::remove(in);
+    outcome.console = readFile(out.c_str());
+    fs::remove(out);
+    outcome.exited = WIFEXITED(status);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+using namespace std::string_literals;
+
+TEST(Program, ReadsTheNameByTheEightByteTokenRule) {
+    const struct {
+        std::string input;
+        std::string name;
+    } cases[] = {
+        {"Quill\n", "Quill"},
+        {"Quill", "Quill"},
+        {"quill rest of line\n", "quill"},
+        {"Belmonts\n", "Belmonts"},
+        {"Abcdefghij\n", "Abcdefgh"},
+        {"  \t\n\n  bob\n", "bob"},
+        {"ab\0cd\n"s, "ab\0cd"s},
+        {"\xe9t\xe9\n", "\xe9t\xe9"},
+        {"", ""},
+        {" \n\n\t", ""},
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const Outcome outcome = run(scratch, c.input);
+        const std::string label = "input '" + c.input + "'";
+        EXPECT_TRUE(outcome.exited) << label;
+        EXPECT_EQ(outcome.status, 0) << label;
+        EXPECT_EQ(outcome.console, consoleWritten) << label;
+        EXPECT_EQ(readFile(scratch.report().c_str()), reportText(c.name)) << label;
+    }
+}
+
+TEST(Program, ReplacesAnEarlierReport) {
+    Scratch scratch;
+    writeFile(scratch.report(), std::string(10000, 'x'));
+    const Outcome outcome = run(scratch, "Quill\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(readFile(scratch.report().c_str()), reportText("Quill"));
+}
+
+TEST(Program, ReportThatCannotBeOpened) {
+    Scratch scratch;
+    fs::create_directory(scratch.report());
+    const Outcome outcome = run(scratch, "Quill\n");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.console,
+              consoleStart + "\nCouldn't open 'quillmap_output.txt' Aborting...\n" + keyPrompt);
+    EXPECT_TRUE(fs::is_directory(scratch.report()));
+}
+
+TEST(Program, ReportWhoseWritesFail) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    Scratch scratch;
+    fs::create_symlink("/dev/full", scratch.report());
+    const Outcome outcome = run(scratch, "Quill\n");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.console,
+              consoleStart + "\nCouldn't write 'quillmap_output.txt' Aborting...\n" + keyPrompt);
+}
+
+} // namespace
+} // namespace quillmap
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s [gtest options] PROGRAM [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    // The runs change directory, so a program named by a relative path is
+    // made absolute first; a bare name is looked up on PATH.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool relativePath = arg.find('/') != std::string::npos && arg[0] != '/';
+        quillmap::command.push_back(relativePath ? fs::absolute(arg).string() : arg);
+    }
+    return RUN_ALL_TESTS();
+}
