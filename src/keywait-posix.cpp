@@ -70,7 +70,7 @@ void waitForKey() {
     // A signal that was ignored when we started (nohup) stays ignored.
     struct sigaction handler {};
     handler.sa_handler = restoreAndReraise;
-    handler.sa_flags = SA_RESETHAND | SA_NODEFER;
+    handler.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigemptyset(&handler.sa_mask);
     std::array<struct sigaction, endingSignals.size()> previous{};
     for (std::size_t i = 0; i < endingSignals.size(); ++i) {

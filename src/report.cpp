@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <cstddef>
+
 namespace quillmap {
 
 namespace {
@@ -9,7 +11,7 @@ constexpr const char* reportPath = "quillmap_output.txt";
 void writeLevel(std::FILE* out, int levelNumber, int levelValue, const NameCodes& nameCodes) {
     const Icons icons = id2Icon(record2Cells(checksum(levelValue, nameCodes)));
     std::fprintf(out, "\n\nLevel %2d\n--------\n", levelNumber);
-    for (int r = 0; r < 4; ++r)
+    for (std::size_t r = 0; r < 4; ++r)
         std::fprintf(out, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
                      icons[4 * r + 3]);
 }

@@ -115,7 +115,7 @@ TEST(Grid, CellsFixedByTheArithmetic) {
             const Icons g = id2Icon(record2Cells(checksum(level, codes)));
             const std::string where =
                 "level " + std::to_string(level) + " sum " + std::to_string(sum);
-            for (const int blank : {1, 2, 6, 8, 10, 15})
+            for (const unsigned blank : {1u, 2u, 6u, 8u, 10u, 15u})
                 EXPECT_EQ(g[blank], ' ') << where << " cell " << blank;
             EXPECT_NE(g[4], ' ') << where;
             EXPECT_NE(g[7], 'A') << where;
