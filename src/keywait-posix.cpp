@@ -14,19 +14,73 @@ namespace quillmap {
 
 namespace {
 
-// The terminal and its modes as found, for the signal handler to restore.
+// The terminal, its modes as found and the modes of the wait, for the
+// signal handlers.
 volatile std::sig_atomic_t ttyFd = -1;
-termios savedModes;
-
-constexpr std::array<int, 4> endingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+termios foundModes;
+termios keyModes;
 
 // Restores the terminal, then lets the signal end the program as it would
 // have without us: the handler is installed once-only (SA_RESETHAND), so
 // raising the signal again takes its default action.
-extern "C" void restoreAndReraise(int sig) {
+extern "C" void endWait(int sig) {
     if (ttyFd >= 0)
-        tcsetattr(ttyFd, TCSANOW, &savedModes);
+        tcsetattr(ttyFd, TCSANOW, &foundModes);
     std::raise(sig);
+}
+
+// Ctrl-Z: the terminal goes back to its modes as found while the program is
+// stopped, and to the wait's modes once it is continued.
+extern "C" void suspendWait(int sig) {
+    const int savedErrno = errno;
+    if (ttyFd >= 0)
+        tcsetattr(ttyFd, TCSANOW, &foundModes);
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours {};
+    sigaction(sig, &stop, &ours);
+    std::raise(sig); // stops here until continued
+    sigaction(sig, &ours, nullptr);
+    if (ttyFd >= 0)
+        tcsetattr(ttyFd, TCSANOW, &keyModes);
+    errno = savedErrno;
+}
+
+struct Catch {
+    int signal;
+    void (*handler)(int);
+    int flags;
+};
+constexpr std::array<Catch, 5> caught = {{
+    {SIGINT, endWait, static_cast<int>(SA_RESETHAND | SA_NODEFER)},
+    {SIGTERM, endWait, static_cast<int>(SA_RESETHAND | SA_NODEFER)},
+    {SIGHUP, endWait, static_cast<int>(SA_RESETHAND | SA_NODEFER)},
+    {SIGQUIT, endWait, static_cast<int>(SA_RESETHAND | SA_NODEFER)},
+    {SIGTSTP, suspendWait, SA_NODEFER},
+}};
+using Dispositions = std::array<struct sigaction, caught.size()>;
+
+// Installs the handlers and returns what they replace. A signal that was
+// ignored when we started (nohup) stays ignored.
+Dispositions catchSignals() {
+    Dispositions previous{};
+    for (std::size_t i = 0; i < caught.size(); ++i) {
+        sigaction(caught[i].signal, nullptr, &previous[i]);
+        if (previous[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = caught[i].handler;
+        action.sa_flags = caught[i].flags;
+        sigemptyset(&action.sa_mask);
+        sigaction(caught[i].signal, &action, nullptr);
+    }
+    return previous;
+}
+
+void restoreSignals(const Dispositions& previous) {
+    for (std::size_t i = 0; i < caught.size(); ++i)
+        sigaction(caught[i].signal, &previous[i], nullptr);
 }
 
 // Blocks until one byte arrives; false when the terminal is gone.
@@ -60,39 +114,25 @@ void waitForKey() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    termios modes{};
-    if (tcgetattr(fd, &modes) != 0) {
+    if (tcgetattr(fd, &foundModes) != 0) {
         close(fd);
         return;
     }
-    savedModes = modes;
-
-    // A signal that was ignored when we started (nohup) stays ignored.
-    struct sigaction handler {};
-    handler.sa_handler = restoreAndReraise;
-    handler.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    sigemptyset(&handler.sa_mask);
-    std::array<struct sigaction, endingSignals.size()> previous{};
-    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
-        sigaction(endingSignals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler != SIG_IGN)
-            sigaction(endingSignals[i], &handler, nullptr);
-    }
-    ttyFd = fd;
-
     // One byte at a time, no echo; signal keys such as Ctrl-C keep working.
-    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &modes) == 0 && readByte(fd))
-        awaitQuiet(fd);
+    keyModes = foundModes;
+    keyModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keyModes.c_cc[VMIN] = 1;
+    keyModes.c_cc[VTIME] = 0;
 
+    const Dispositions previous = catchSignals();
+    ttyFd = fd;
+    if (tcsetattr(fd, TCSANOW, &keyModes) == 0 && readByte(fd))
+        awaitQuiet(fd);
     // TCSAFLUSH drops whatever input is still unread, so that nothing of
     // the key is left for the shell.
-    tcsetattr(fd, TCSAFLUSH, &savedModes);
+    tcsetattr(fd, TCSAFLUSH, &foundModes);
     ttyFd = -1;
-    for (std::size_t i = 0; i < endingSignals.size(); ++i)
-        sigaction(endingSignals[i], &previous[i], nullptr);
+    restoreSignals(previous);
     close(fd);
 }
 

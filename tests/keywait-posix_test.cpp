@@ -69,6 +69,17 @@ struct Pty {
     }
 };
 
+// Waits until the terminal's line mode is `canonical`; false after 10 s.
+bool awaitLineMode(const Pty& pty, bool canonical) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (((pty.modes().c_lflag & ICANON) != 0) != canonical) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Starts a child that takes the pty as its controlling terminal and waits
 // for a key; returns once the wait has put the terminal into its key mode.
 pid_t startWaiting(const Pty& pty) {
@@ -81,10 +92,7 @@ pid_t startWaiting(const Pty& pty) {
         waitForKey();
         _exit(0);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((pty.modes().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(pty.modes().c_lflag & ICANON, 0u) << "the wait still needs Enter";
+    EXPECT_TRUE(awaitLineMode(pty, false)) << "the wait still needs Enter";
     return pid;
 }
 
@@ -151,6 +159,54 @@ TEST(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what;
         expectSameModes(found, pty.modes());
     }
+}
+
+TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
+    // Job control needs a shell's arrangement: the session leader stays in
+    // the background and the waiting process is a job in the foreground.
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    const termios found = pty.modes();
+    int job[2];
+    ASSERT_EQ(pipe(job), 0);
+    const pid_t leader = fork();
+    if (leader == 0) {
+        setsid();
+        const int fd = open(pty.slaveName.c_str(), O_RDWR);
+        if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0)
+            _exit(127);
+        const pid_t waiter = fork();
+        if (waiter == 0) {
+            setpgid(0, 0);
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(fd, getpgrp());
+            std::signal(SIGTTOU, SIG_DFL);
+            const pid_t self = getpid();
+            if (write(job[1], &self, sizeof self) != sizeof self)
+                _exit(127);
+            waitForKey();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(waiter, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+    }
+    pid_t waiter = 0;
+    ASSERT_EQ(read(job[0], &waiter, sizeof waiter), static_cast<ssize_t>(sizeof waiter));
+    close(job[0]);
+    close(job[1]);
+
+    ASSERT_TRUE(awaitLineMode(pty, false));
+    ASSERT_EQ(write(pty.master, "\x1a", 1), 1);
+    EXPECT_TRUE(awaitLineMode(pty, true)) << "stopped with the terminal in key mode";
+    expectSameModes(found, pty.modes());
+    kill(waiter, SIGCONT);
+    EXPECT_TRUE(awaitLineMode(pty, false)) << "continued without key mode";
+    ASSERT_EQ(write(pty.master, "x", 1), 1);
+    const int status = waitFor(leader, 10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    expectSameModes(found, pty.modes());
+    EXPECT_EQ(pty.screen(), "");
 }
 
 TEST(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
