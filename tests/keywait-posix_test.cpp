@@ -38,6 +38,15 @@ struct Pty {
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
+    // In a child: starts a new session with this terminal as its
+    // controlling terminal and returns the terminal's descriptor.
+    int takeInChild() const {
+        setsid();
+        const int fd = open(slaveName.c_str(), O_RDWR);
+        if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0)
+            _exit(127);
+        return fd;
+    }
     termios modes() const {
         termios t{};
         tcgetattr(slave, &t);
@@ -85,10 +94,7 @@ bool awaitLineMode(const Pty& pty, bool canonical) {
 pid_t startWaiting(const Pty& pty) {
     const pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        const int fd = open(pty.slaveName.c_str(), O_RDWR);
-        if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0)
-            _exit(127);
+        pty.takeInChild();
         waitForKey();
         _exit(0);
     }
@@ -171,10 +177,7 @@ TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
     ASSERT_EQ(pipe(job), 0);
     const pid_t leader = fork();
     if (leader == 0) {
-        setsid();
-        const int fd = open(pty.slaveName.c_str(), O_RDWR);
-        if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0)
-            _exit(127);
+        const int fd = pty.takeInChild();
         const pid_t waiter = fork();
         if (waiter == 0) {
             setpgid(0, 0);
