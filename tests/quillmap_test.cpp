@@ -1,7 +1,8 @@
 // Runs the built program as a user's script would: piped input, no terminal,
 // in a scratch directory. The command to run comes from the command line,
 // so that the same cases serve any build of the program:
-//   quillmap_test [gtest options] PROGRAM [ARGS...]
+//   quillmap_test [gtest options] [--crlf] PROGRAM [ARGS...]
+// --crlf: the program's text streams end lines in CR LF (Windows).
 #include "report.h"
 #include "testing.h"
 
@@ -21,6 +22,20 @@ namespace quillmap {
 namespace {
 
 std::vector<std::string> command;
+bool crlf = false;
+
+// The bytes that the program's text-mode streams write for `text`.
+std::string asWritten(const std::string& text) {
+    if (!crlf)
+        return text;
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n')
+            converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
 
 const std::string consoleStart = std::string(banner) + "Enter your name (8 letters or less): ";
 const std::string keyPrompt = "\nPress any key to continue...";
@@ -117,8 +132,8 @@ TEST(Program, ReadsTheNameByTheEightByteTokenRule) {
         const std::string label = "input '" + c.input + "'";
         EXPECT_TRUE(outcome.exited) << label;
         EXPECT_EQ(outcome.status, 0) << label;
-        EXPECT_EQ(outcome.console, consoleWritten) << label;
-        EXPECT_EQ(readFile(scratch.report().c_str()), reportText(c.name)) << label;
+        EXPECT_EQ(outcome.console, asWritten(consoleWritten)) << label;
+        EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText(c.name))) << label;
     }
 }
 
@@ -127,7 +142,7 @@ TEST(Program, ReplacesAnEarlierReport) {
     writeFile(scratch.report(), std::string(10000, 'x'));
     const Outcome outcome = run(scratch, "Quill\n");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(readFile(scratch.report().c_str()), reportText("Quill"));
+    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText("Quill")));
 }
 
 TEST(Program, ReportThatCannotBeOpened) {
@@ -137,7 +152,8 @@ TEST(Program, ReportThatCannotBeOpened) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.console,
-              consoleStart + "\nCouldn't open 'quillmap_output.txt' Aborting...\n" + keyPrompt);
+              asWritten(consoleStart + "\nCouldn't open 'quillmap_output.txt' Aborting...\n" +
+                        keyPrompt));
     EXPECT_TRUE(fs::is_directory(scratch.report()));
 }
 
@@ -150,7 +166,8 @@ TEST(Program, ReportWhoseWritesFail) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.console,
-              consoleStart + "\nCouldn't write 'quillmap_output.txt' Aborting...\n" + keyPrompt);
+              asWritten(consoleStart + "\nCouldn't write 'quillmap_output.txt' Aborting...\n" +
+                        keyPrompt));
 }
 
 } // namespace
@@ -158,13 +175,18 @@ TEST(Program, ReportWhoseWritesFail) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [gtest options] PROGRAM [ARGS...]\n", argv[0]);
+    int first = 1;
+    if (first < argc && std::string(argv[first]) == "--crlf") {
+        quillmap::crlf = true;
+        ++first;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: %s [gtest options] [--crlf] PROGRAM [ARGS...]\n", argv[0]);
         return 2;
     }
     // The runs change directory, so a program named by a relative path is
     // made absolute first; a bare name is looked up on PATH.
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool relativePath = arg.find('/') != std::string::npos && arg[0] != '/';
         quillmap::command.push_back(relativePath ? fs::absolute(arg).string() : arg);
