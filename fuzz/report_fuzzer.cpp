@@ -1,0 +1,114 @@
+// Feeds any byte string through the name read, the name codes and the report
+// writer, and checks what must hold for every input: the name is the first
+// token of at most 8 bytes, the report has its exact shape with 15 level
+// blocks numbered 1 to 15, the cells that the arithmetic fixes hold, and the
+// same input always gives the same report.
+#include "quillmap.h"
+#include "report.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace quillmap;
+
+void require(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// The C locale's whitespace, which the name read skips and stops at.
+bool isWhitespace(std::uint8_t c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The first whitespace-delimited token of the input, cut to 8 bytes.
+std::string firstToken(const std::uint8_t* data, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size && isWhitespace(data[i]))
+        ++i;
+    std::string token;
+    while (i < size && !isWhitespace(data[i]) && token.size() < 8)
+        token += static_cast<char>(data[i++]);
+    return token;
+}
+
+Name readFrom(const std::uint8_t* data, std::size_t size) {
+    // fmemopen wants a buffer of at least one byte; an empty input reads as
+    // /dev/null does.
+    std::FILE* in = size == 0 ? std::fopen("/dev/null", "rb")
+                              : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    require(in != nullptr, "the input can be opened");
+    const Name name = readName(in);
+    std::fclose(in);
+    return name;
+}
+
+std::string reportFor(const Name& name) {
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    require(out != nullptr, "the report can be written to memory");
+    writeReportText(out, name2Codes(name), name.data());
+    std::fclose(out);
+    std::string report(text, length);
+    std::free(text);
+    return report;
+}
+
+// Consumes `expected` at `pos` in `text`.
+bool take(const std::string& text, std::size_t& pos, const std::string& expected) {
+    if (text.compare(pos, expected.size(), expected) != 0)
+        return false;
+    pos += expected.size();
+    return true;
+}
+
+void checkLevel(const std::string& report, std::size_t& pos, int number) {
+    char heading[32];
+    std::snprintf(heading, sizeof heading, "\n\nLevel %2d\n--------\n", number);
+    require(take(report, pos, heading), "level blocks numbered 1 to 15 in order");
+    std::string icons;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            require(take(report, pos, "["), "a grid row of bracketed cells");
+            require(pos < report.size(), "a cell inside the report");
+            const char icon = report[pos++];
+            require(icon == ' ' || icon == 'A' || icon == 'W' || icon == 'H', "a known icon");
+            icons += icon;
+            require(take(report, pos, "]"), "a grid row of bracketed cells");
+        }
+        require(take(report, pos, "\n"), "four cells to a row");
+    }
+    for (const int cell : {1, 2, 6, 8, 10, 15})
+        require(icons[static_cast<std::size_t>(cell)] == ' ', "the fixed blank cells are blank");
+    require(icons[4] != ' ', "row 2 column 1 is never blank");
+    require(icons[7] != 'A', "row 2 column 4 is never an Axe");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Name name = readFrom(data, size);
+    const std::string token = firstToken(data, size);
+    require(std::string(name.data(), token.size()) == token && name[token.size()] == '\0',
+            "the name is the input's first token of at most 8 bytes");
+
+    const std::string report = reportFor(name);
+    std::size_t pos = 0;
+    const std::string shown = token.substr(0, token.find('\0'));
+    require(take(report, pos,
+                 std::string(banner) + "A = Axe, W = Holy Water, H = Heart\nName: " + shown),
+            "banner, legend and the name up to its first zero byte");
+    for (int number = 1; number <= 15; ++number)
+        checkLevel(report, pos, number);
+    require(take(report, pos, "\neof\n") && pos == report.size(), "the eof trailer ends it");
+
+    require(reportFor(readFrom(data, size)) == report, "the same input gives the same report");
+    return 0;
+}
