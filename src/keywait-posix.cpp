@@ -41,6 +41,8 @@ extern "C" void suspendWait(int sig) {
     struct sigaction ours {};
     sigaction(sig, &stop, &ours);
     std::raise(sig); // stops here until continued
+    // raise() returns once the program is continued.
+    // cppcheck-suppress unreachableCode
     sigaction(sig, &ours, nullptr);
     if (ttyFd >= 0)
         tcsetattr(ttyFd, TCSANOW, &keyModes);
