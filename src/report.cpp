@@ -1,6 +1,8 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 namespace quillmap {
 
@@ -8,28 +10,87 @@ namespace {
 
 constexpr const char* reportPath = "quillmap_output.txt";
 
-void writeLevel(std::FILE* out, int levelNumber, int levelValue, const NameCodes& nameCodes) {
-    const Icons icons = id2Icon(record2Cells(checksum(levelValue, nameCodes)));
-    std::fprintf(out, "\n\nLevel %2d\n--------\n", levelNumber);
-    for (std::size_t r = 0; r < 4; ++r)
-        std::fprintf(out, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
-                     icons[4 * r + 3]);
+// The number of runs in levelTable: the levels.
+constexpr std::size_t countLevels() {
+    std::size_t runs = 0;
+    int previous = 255;
+    for (const std::uint8_t value : levelTable) {
+        if (value != previous)
+            ++runs;
+        previous = value;
+    }
+    return runs;
 }
+constexpr std::size_t levelCount = countLevels();
+static_assert(levelCount == 15);
+
+// After the name, the report has a fixed layout: per level a heading
+// ("\n\nLevel %2d\n--------\n") and four rows of "[%c][%c][%c][%c]\n", then
+// the trailer. It is laid out once, at compile time, with the icons left
+// blank; a run copies it and puts in the 240 icons, which costs a small
+// fraction of formatting the report piece by piece.
+constexpr std::string_view heading = "\n\nLevel NN\n--------\n";
+constexpr std::size_t rowSize = 13; // "[%c][%c][%c][%c]\n"
+constexpr std::size_t blockSize = heading.size() + 4 * rowSize;
+constexpr std::string_view trailer = "\neof\n";
+constexpr std::size_t blocksSize = levelCount * blockSize + trailer.size();
+using LevelBlocks = std::array<char, blocksSize>;
+
+// Where icon k of a level's grid sits in its block.
+constexpr std::size_t iconOffset(std::size_t k) {
+    return heading.size() + k / 4 * rowSize + k % 4 * 3 + 1;
+}
+
+constexpr LevelBlocks layOutLevelBlocks() {
+    LevelBlocks text{};
+    for (std::size_t n = 0; n < levelCount; ++n) {
+        char* block = text.data() + n * blockSize;
+        std::copy(heading.begin(), heading.end(), block);
+        const std::size_t number = n + 1;
+        block[8] = number < 10 ? ' ' : static_cast<char>('0' + number / 10);
+        block[9] = static_cast<char>('0' + number % 10);
+        for (std::size_t k = 0; k < 16; ++k) {
+            block[iconOffset(k) - 1] = '[';
+            block[iconOffset(k)] = ' ';
+            block[iconOffset(k) + 1] = ']';
+            if (k % 4 == 3)
+                block[iconOffset(k) + 2] = '\n';
+        }
+    }
+    std::copy(trailer.begin(), trailer.end(), text.data() + levelCount * blockSize);
+    return text;
+}
+constexpr LevelBlocks levelBlocks = layOutLevelBlocks();
+
+constexpr std::string_view bannerText = banner;
+constexpr std::string_view legend = "A = Axe, W = Holy Water, H = Heart\n";
+constexpr std::string_view nameLabel = "Name: ";
+constexpr std::size_t reportCapacity =
+    bannerText.size() + legend.size() + nameLabel.size() + 8 + blocksSize;
 
 } // namespace
 
 void writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy) {
-    std::fputs(banner, out);
-    std::fputs("A = Axe, W = Holy Water, H = Heart\n", out);
-    std::fprintf(out, "Name: %s", nameCopy);
+    std::array<char, reportCapacity> text;
+    char* end = std::copy(bannerText.begin(), bannerText.end(), text.data());
+    end = std::copy(legend.begin(), legend.end(), end);
+    end = std::copy(nameLabel.begin(), nameLabel.end(), end);
+    end = std::copy(nameCopy, std::find(nameCopy, nameCopy + 8, '\0'), end);
+    char* const blocks = end;
+    end = std::copy(levelBlocks.begin(), levelBlocks.end(), end);
+
+    std::size_t n = 0;
     int previous = 255;
-    int levelNumber = 0;
     for (const std::uint8_t value : levelTable) {
-        if (value != previous)
-            writeLevel(out, ++levelNumber, value, nameCodes);
+        if (value != previous) {
+            const Icons icons = id2Icon(record2Cells(checksum(value, nameCodes)));
+            for (std::size_t k = 0; k < 16; ++k)
+                blocks[n * blockSize + iconOffset(k)] = icons[k];
+            ++n;
+        }
         previous = value;
     }
-    std::fputs("\neof\n", out);
+    std::fwrite(text.data(), 1, static_cast<std::size_t>(end - text.data()), out);
 }
 
 bool writeReport(const NameCodes& nameCodes, const char* nameCopy) {

@@ -1,0 +1,140 @@
+// The whole run side by side with its floor: runs quillmap and the floor
+// program alternately with the same name on standard input, in a scratch
+// directory and without a terminal, then reports the ratio of their median
+// wall times, of their instruction counts (valgrind's callgrind, when it is
+// installed) and the peak memory of each.
+//   process_bench QUILLMAP FLOOR [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs `argv` in `dir` with `input` as standard input, standard output to
+// /dev/null and standard error to `errPath`, in a session of its own.
+Sample runOnce(const std::vector<std::string>& args, const fs::path& dir, const fs::path& input,
+               const char* errPath = "/dev/null") {
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int in = open(input.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s did not succeed\n", args[0].c_str());
+        std::exit(2);
+    }
+    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Instructions of one run under callgrind, or 0 without valgrind.
+long long instructions(const std::string& program, const fs::path& dir, const fs::path& input) {
+    if (std::system("valgrind --version >/dev/null 2>&1") != 0)
+        return 0;
+    const fs::path log = dir / "callgrind.log";
+    runOnce({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program}, dir, input,
+            log.c_str());
+    long long count = 0;
+    if (std::FILE* f = std::fopen(log.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            const char* at = std::strstr(line, "Collected : ");
+            if (at != nullptr)
+                count = std::atoll(at + 12);
+        }
+        std::fclose(f);
+    }
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s QUILLMAP FLOOR [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const std::string programs[2] = {fs::absolute(argv[1]).string(),
+                                     fs::absolute(argv[2]).string()};
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 500;
+
+    std::string templ = (fs::temp_directory_path() / "quillmap-bench-XXXXXX").string();
+    const fs::path dir = mkdtemp(templ.data());
+    const fs::path input = dir / "name.txt";
+    if (std::FILE* f = std::fopen(input.c_str(), "w")) {
+        std::fputs("Quill\n", f);
+        std::fclose(f);
+    }
+
+    std::vector<double> seconds[2];
+    long peak[2] = {0, 0};
+    for (int i = 0; i < runs; ++i) {
+        for (int p = 0; p < 2; ++p) {
+            const Sample s = runOnce({programs[p]}, dir, input);
+            seconds[p].push_back(s.seconds);
+            peak[p] = std::max(peak[p], s.peakKiB);
+        }
+    }
+    const double wall[2] = {median(seconds[0]), median(seconds[1])};
+    const long long count[2] = {instructions(programs[0], dir, input),
+                                instructions(programs[1], dir, input)};
+    fs::remove_all(dir);
+
+    const char* names[2] = {"quillmap", "floor"};
+    std::printf("%-9s %14s %16s %12s\n", "", "median wall", "instructions", "peak memory");
+    for (int p = 0; p < 2; ++p)
+        std::printf("%-9s %11.1f us %16lld %9ld KiB\n", names[p], wall[p] * 1e6, count[p], peak[p]);
+    const double wallRatio = wall[0] / wall[1];
+    std::printf("ratio     %14.3f", wallRatio);
+    bool within = wallRatio <= 1.05;
+    if (count[1] > 0) {
+        const double countRatio = static_cast<double>(count[0]) / static_cast<double>(count[1]);
+        std::printf(" %16.3f", countRatio);
+        within = within && countRatio <= 1.05;
+    } else {
+        std::printf(" %16s", "(no valgrind)");
+    }
+    std::printf("\n%d runs each, alternating; target: both ratios at most 1.05: %s\n", runs,
+                within ? "met" : "NOT met");
+    return within ? 0 : 1;
+}
