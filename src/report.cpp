@@ -70,7 +70,7 @@ constexpr std::size_t reportCapacity =
 
 } // namespace
 
-void writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy) {
+bool writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy) {
     std::array<char, reportCapacity> text;
     char* end = std::copy(bannerText.begin(), bannerText.end(), text.data());
     end = std::copy(legend.begin(), legend.end(), end);
@@ -90,7 +90,8 @@ void writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nam
         }
         previous = value;
     }
-    std::fwrite(text.data(), 1, static_cast<std::size_t>(end - text.data()), out);
+    const auto size = static_cast<std::size_t>(end - text.data());
+    return std::fwrite(text.data(), 1, size, out) == size;
 }
 
 bool writeReport(const NameCodes& nameCodes, const char* nameCopy) {
@@ -99,10 +100,11 @@ bool writeReport(const NameCodes& nameCodes, const char* nameCopy) {
         std::printf("\nCouldn't open '%s' Aborting...\n", reportPath);
         return false;
     }
-    writeReportText(out, nameCodes, nameCopy);
-    // A write that failed (a full disk) shows in the stream's error flag or,
-    // once the buffer is flushed, in the close.
-    const bool written = std::ferror(out) == 0;
+    // A write that fails (a full disk) shows in the write's count or, once
+    // the buffer goes out, in the flush. The flush is checked on its own, as
+    // not every C runtime reports it from the close (Wine's does not).
+    const bool written =
+        writeReportText(out, nameCodes, nameCopy) && std::fflush(out) == 0 && std::ferror(out) == 0;
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) {
         std::printf("\nCouldn't write '%s' Aborting...\n", reportPath);

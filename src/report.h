@@ -37,7 +37,8 @@ constexpr std::array<std::uint8_t, 68> levelTable = {
 
 // Writes the whole report text to `out`: banner, legend, "Name:" line with
 // `nameCopy` up to its first zero byte, the 15 level blocks and the trailer.
-void writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy);
+// Returns false if the stream did not take all of it.
+bool writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy);
 
 // Writes quillmap_output.txt (replacing it) and prints the one-line result on
 // standard output. Returns true only if the file was opened and every write
