@@ -73,9 +73,11 @@ struct Outcome {
     std::string console;
 };
 
-// Runs the program in `scratch` with `input` as standard input, in a session
-// of its own, so that it has no controlling terminal.
-Outcome run(const Scratch& scratch, const std::string& input) {
+// Runs the program in `scratch` with `input` as standard input (or with
+// standard input closed), in a session of its own, so that it has no
+// controlling terminal.
+enum class Input { given, closed };
+Outcome run(const Scratch& scratch, const std::string& input, Input how = Input::given) {
     const fs::path in = scratch.dir / "stdin.bin";
     const fs::path out = scratch.dir / "console.bin";
     writeFile(in, input);
@@ -93,6 +95,8 @@ Outcome run(const Scratch& scratch, const std::string& input) {
         if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(scratch.dir.c_str()) != 0)
             _exit(127);
         dup2(inFd, 0);
+        if (how == Input::closed)
+            close(0);
         dup2(outFd, 1);
         dup2(errFd, 2);
         execvp(argv[0], argv.data());
@@ -135,6 +139,14 @@ TEST(Program, ReadsTheNameByTheEightByteTokenRule) {
         EXPECT_EQ(outcome.console, asWritten(consoleWritten)) << label;
         EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText(c.name))) << label;
     }
+}
+
+TEST(Program, ClosedInputGivesTheEmptyName) {
+    Scratch scratch;
+    const Outcome outcome = run(scratch, "Quill\n", Input::closed);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.console, asWritten(consoleWritten));
+    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText("")));
 }
 
 TEST(Program, ReplacesAnEarlierReport) {
