@@ -157,29 +157,28 @@ TEST(Program, ReplacesAnEarlierReport) {
     EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText("Quill")));
 }
 
-TEST(Program, ReportThatCannotBeOpened) {
-    Scratch scratch;
-    fs::create_directory(scratch.report());
-    const Outcome outcome = run(scratch, "Quill\n");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.console,
-              asWritten(consoleStart + "\nCouldn't open 'quillmap_output.txt' Aborting...\n" +
-                        keyPrompt));
-    EXPECT_TRUE(fs::is_directory(scratch.report()));
-}
-
-TEST(Program, ReportWhoseWritesFail) {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    Scratch scratch;
-    fs::create_symlink("/dev/full", scratch.report());
-    const Outcome outcome = run(scratch, "Quill\n");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.console,
-              asWritten(consoleStart + "\nCouldn't write 'quillmap_output.txt' Aborting...\n" +
-                        keyPrompt));
+TEST(Program, ReportThatCannotBeWritten) {
+    const struct {
+        const char* what;
+        void (*prepare)(const fs::path& report);
+        const char* line;
+    } cases[] = {
+        {"a directory in its place", [](const fs::path& report) { fs::create_directory(report); },
+         "\nCouldn't open 'quillmap_output.txt' Aborting...\n"},
+        {"a link to a full device",
+         [](const fs::path& report) { fs::create_symlink("/dev/full", report); },
+         "\nCouldn't write 'quillmap_output.txt' Aborting...\n"},
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        c.prepare(scratch.report());
+        const fs::file_type found = fs::symlink_status(scratch.report()).type();
+        const Outcome outcome = run(scratch, "Quill\n");
+        EXPECT_TRUE(outcome.exited) << c.what;
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.console, asWritten(consoleStart + c.line + keyPrompt)) << c.what;
+        EXPECT_EQ(fs::symlink_status(scratch.report()).type(), found) << c.what << " was replaced";
+    }
 }
 
 } // namespace
