@@ -96,8 +96,9 @@ void checkLevel(const std::string& report, std::size_t& pos, int number) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Name name = readFrom(data, size);
     const std::string token = firstToken(data, size);
-    require(std::string(name.data(), token.size()) == token && name[token.size()] == '\0',
-            "the name is the input's first token of at most 8 bytes");
+    Name expected{};
+    token.copy(expected.data(), token.size());
+    require(name == expected, "the name is the input's first token of at most 8 bytes, then zeros");
 
     const std::string report = reportFor(name);
     std::size_t pos = 0;

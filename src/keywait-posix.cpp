@@ -98,10 +98,10 @@ bool readByte(int fd) {
 }
 
 // The rest of a key's bytes (an escape sequence) follows within a few
-// milliseconds; wait until the terminal has been quiet that long.
+// milliseconds; read until the terminal has been quiet for 50 ms.
 void awaitQuiet(int fd) {
     pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, 30) > 0 && (p.revents & POLLIN) != 0) {
+    while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0) {
         std::array<char, 64> rest{};
         if (read(fd, rest.data(), rest.size()) <= 0)
             return;
