@@ -12,13 +12,9 @@ using namespace quillmap;
 void allLevels(benchmark::State& state) {
     const NameCodes codes = name2Codes({'Q', 'u', 'i', 'l', 'l'});
     for (auto _ : state) {
-        int previous = 255;
-        for (const std::uint8_t value : levelTable) {
-            if (value != previous) {
-                Icons icons = id2Icon(record2Cells(checksum(value, codes)));
-                benchmark::DoNotOptimize(icons);
-            }
-            previous = value;
+        for (const std::uint8_t value : levelValues) {
+            Icons icons = id2Icon(record2Cells(checksum(value, codes)));
+            benchmark::DoNotOptimize(icons);
         }
     }
 }

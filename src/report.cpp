@@ -10,19 +10,7 @@ namespace {
 
 constexpr const char* reportPath = "quillmap_output.txt";
 
-// The number of runs in levelTable: the levels.
-constexpr std::size_t countLevels() {
-    std::size_t runs = 0;
-    int previous = 255;
-    for (const std::uint8_t value : levelTable) {
-        if (value != previous)
-            ++runs;
-        previous = value;
-    }
-    return runs;
-}
-constexpr std::size_t levelCount = countLevels();
-static_assert(levelCount == 15);
+constexpr std::size_t levelCount = levelValues.size();
 
 // After the name, the report has a fixed layout: per level a heading
 // ("\n\nLevel %2d\n--------\n") and four rows of "[%c][%c][%c][%c]\n", then
@@ -79,16 +67,10 @@ bool writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nam
     char* const blocks = end;
     end = std::copy(levelBlocks.begin(), levelBlocks.end(), end);
 
-    std::size_t n = 0;
-    int previous = 255;
-    for (const std::uint8_t value : levelTable) {
-        if (value != previous) {
-            const Icons icons = id2Icon(record2Cells(checksum(value, nameCodes)));
-            for (std::size_t k = 0; k < 16; ++k)
-                blocks[n * blockSize + iconOffset(k)] = icons[k];
-            ++n;
-        }
-        previous = value;
+    for (std::size_t n = 0; n < levelCount; ++n) {
+        const Icons icons = id2Icon(record2Cells(checksum(levelValues[n], nameCodes)));
+        for (std::size_t k = 0; k < 16; ++k)
+            blocks[n * blockSize + iconOffset(k)] = icons[k];
     }
     const auto size = static_cast<std::size_t>(end - text.data());
     return std::fwrite(text.data(), 1, size, out) == size;

@@ -5,6 +5,7 @@
 #include "password.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -34,6 +35,21 @@ constexpr std::array<std::uint8_t, 68> levelTable = {
     65,                                 // level 14
     66, 66,                             // level 15
 };
+
+// The value of each run of levelTable, in order: the level values of levels
+// 1 to 15, as the walk over the table meets them. A table with more runs
+// does not compile; the tests check that it has no fewer.
+constexpr std::array<std::uint8_t, 15> levelValues = [] {
+    std::array<std::uint8_t, 15> values{};
+    std::size_t runs = 0;
+    int previous = 255;
+    for (const std::uint8_t value : levelTable) {
+        if (value != previous)
+            values[runs++] = value;
+        previous = value;
+    }
+    return values;
+}();
 
 // Writes the whole report text to `out`: banner, legend, "Name:" line with
 // `nameCopy` up to its first zero byte, the 15 level blocks and the trailer.

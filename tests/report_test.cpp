@@ -19,7 +19,9 @@ TEST(LevelTable, FifteenRunsWithTheGamesLevelValues) {
             values.push_back(levelTable[i]);
         }
     }
-    EXPECT_EQ(values, (std::vector<int>{0, 8, 12, 18, 24, 26, 35, 42, 46, 55, 60, 63, 64, 65, 66}));
+    const std::vector<int> gameValues = {0, 8, 12, 18, 24, 26, 35, 42, 46, 55, 60, 63, 64, 65, 66};
+    EXPECT_EQ(values, gameValues);
+    EXPECT_EQ(std::vector<int>(levelValues.begin(), levelValues.end()), gameValues);
 }
 
 TEST(ReportText, MatchesTheReferenceReportByteForByte) {
