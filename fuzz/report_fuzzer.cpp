@@ -38,14 +38,29 @@ std::string firstToken(const std::uint8_t* data, std::size_t size) {
     return token;
 }
 
-Name readFrom(const std::uint8_t* data, std::size_t size) {
+std::FILE* openInput(const std::uint8_t* data, std::size_t size) {
     // fmemopen wants a buffer of at least one byte; an empty input reads as
     // /dev/null does.
     std::FILE* in = size == 0 ? std::fopen("/dev/null", "rb")
                               : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     require(in != nullptr, "the input can be opened");
+    return in;
+}
+
+// The name read, checked against the C library's own "%8s": the same name,
+// and the same byte left next on the stream.
+Name readFrom(const std::uint8_t* data, std::size_t size) {
+    std::FILE* in = openInput(data, size);
     const Name name = readName(in);
+    const int next = std::getc(in);
     std::fclose(in);
+
+    std::FILE* scanned = openInput(data, size);
+    Name byScanf{};
+    static_cast<void>(std::fscanf(scanned, "%8s", byScanf.data()));
+    require(name == byScanf, "the name read agrees with scanf's %8s");
+    require(std::getc(scanned) == next, "the name read leaves the same input unread as %8s");
+    std::fclose(scanned);
     return name;
 }
 

@@ -1,21 +1,34 @@
-// The dialogue's name read, kept here so that the fuzzing harness reads
-// names exactly as the program does.
+// The dialogue's name read, kept here so that the fuzzing harness and the web
+// page read names exactly as the program does.
 #pragma once
 
 #include "password.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace quillmap {
 
 // Reads one whitespace-delimited token of at most 8 bytes, the leading
-// whitespace skipped; the rest of the input stays unread. A zero byte is
-// read like any other byte. End of input before any byte gives "".
+// whitespace skipped, as scanf's "%8s" does; the rest of the input stays
+// unread. A zero byte is read like any other byte. End of input before any
+// byte gives "".
 inline Name readName(std::FILE* in) {
+    // The C locale's whitespace: blank, tab, line feed, vertical tab, form
+    // feed and carriage return.
+    const auto isWhitespace = [](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     Name name{};
-    // Its outcome needs no check: a read that takes nothing leaves the name
-    // all zero bytes, which is the empty name.
-    static_cast<void>(std::fscanf(in, "%8s", name.data()));
+    int c = std::getc(in);
+    while (isWhitespace(c))
+        c = std::getc(in);
+    for (std::size_t n = 0; c != EOF && !isWhitespace(c); c = std::getc(in)) {
+        name[n++] = static_cast<char>(c);
+        if (n == 8)
+            return name;
+    }
+    // The byte that ended the token belongs to what follows.
+    if (c != EOF)
+        std::ungetc(c, in);
     return name;
 }
 
