@@ -128,13 +128,18 @@ void waitForKey() {
 
     const Dispositions previous = catchSignals();
     ttyFd = fd;
-    if (tcsetattr(fd, TCSANOW, &keyModes) == 0 && readByte(fd))
+    const bool pressed = tcsetattr(fd, TCSANOW, &keyModes) == 0 && readByte(fd);
+    if (pressed)
         awaitQuiet(fd);
     // TCSAFLUSH drops whatever input is still unread, so that nothing of
     // the key is left for the shell.
     tcsetattr(fd, TCSAFLUSH, &foundModes);
     ttyFd = -1;
     restoreSignals(previous);
+    // The shell's prompt goes on a line of its own, not after ours. It goes
+    // to the terminal, so standard output keeps exactly the program's bytes.
+    if (pressed)
+        static_cast<void>(write(fd, "\n", 1));
     close(fd);
 }
 

@@ -4,7 +4,8 @@
 namespace quillmap {
 
 // Waits for one key press on the console, without echo and without Enter,
-// and discards the rest of the key's bytes. Returns at once when there is no
+// and discards the rest of the key's bytes. On POSIX the terminal's cursor
+// then moves to the start of a new line. Returns at once when there is no
 // console to read from, so that an unattended run never hangs.
 void waitForKey();
 

@@ -1,7 +1,7 @@
 // Drives the key wait through a pseudo-terminal that the test opens itself:
 // a child makes the terminal its controlling one and waits for a key there.
 #include "keywait.h"
-#include "testing.h"
+#include "waitfor-posix.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
         const int status = waitFor(pid, 10);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << key.what;
         expectSameModes(found, pty.modes());
-        EXPECT_EQ(pty.screen(), "") << key.what << " was echoed";
+        EXPECT_EQ(pty.screen(), "\r\n") << key.what << " was echoed, or no new line began";
         EXPECT_EQ(pty.unread(), "") << key.what << " left input behind";
     }
 }
@@ -164,6 +164,7 @@ TEST(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
         const int status = waitFor(pid, 10);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.what;
         expectSameModes(found, pty.modes());
+        EXPECT_EQ(pty.screen().find('\n'), std::string::npos) << c.what << " began a new line";
     }
 }
 
@@ -209,7 +210,7 @@ TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
     const int status = waitFor(leader, 10);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     expectSameModes(found, pty.modes());
-    EXPECT_EQ(pty.screen(), "");
+    EXPECT_EQ(pty.screen(), "\r\n");
 }
 
 TEST(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
