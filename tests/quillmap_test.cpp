@@ -5,6 +5,7 @@
 // --crlf: the program's text streams end lines in CR LF (Windows).
 #include "report.h"
 #include "testing.h"
+#include "waitfor-posix.h"
 
 #include <gtest/gtest.h>
 

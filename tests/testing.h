@@ -1,18 +1,11 @@
-// Helpers shared by the tests: whole files as strings, the report expected
-// for a name, and waiting for a child process with a time limit.
+// Helpers shared by the tests on every platform: whole files as strings and
+// the report expected for a name.
 #pragma once
 
 #include "report.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
-
-#include <signal.h>
-#include <sys/wait.h>
 
 namespace quillmap {
 
@@ -45,24 +38,6 @@ inline std::string reportText(const std::string& name) {
     std::string text = readAll(f);
     std::fclose(f);
     return text;
-}
-
-// Waits for `pid` and returns its wait status; a child still running after
-// `seconds` fails the test and is killed with its process group.
-inline int waitFor(pid_t pid, int seconds) {
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the child was still running after " << seconds << " s";
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return status;
 }
 
 } // namespace quillmap
