@@ -138,8 +138,10 @@ void waitForKey() {
     restoreSignals(previous);
     // The shell's prompt goes on a line of its own, not after ours. It goes
     // to the terminal, so standard output keeps exactly the program's bytes.
-    if (pressed)
-        static_cast<void>(write(fd, "\n", 1));
+    // A terminal that takes no line end leaves nothing to do about it.
+    if (pressed) {
+        [[maybe_unused]] const ssize_t shown = write(fd, "\n", 1);
+    }
     close(fd);
 }
 
