@@ -78,7 +78,7 @@ struct Outcome {
 // standard input closed), in a session of its own, so that it has no
 // controlling terminal.
 enum class Input { given, closed };
-Outcome run(const Scratch& scratch, const std::string& input, Input how = Input::given) {
+Outcome runOnce(const Scratch& scratch, const std::string& input, Input how) {
     const fs::path in = scratch.dir / "stdin.bin";
     const fs::path out = scratch.dir / "console.bin";
     writeFile(in, input);
@@ -110,6 +110,17 @@ Outcome run(const Scratch& scratch, const std::string& input, Input how = Input:
     fs::remove(out);
     outcome.exited = WIFEXITED(status);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+// The program always shows its banner first. About one Wine launch in a
+// few thousand dies before the program starts, and shows nothing: such a
+// launch is tried again. A retry must still match exactly, so it hides no
+// fault of the program's.
+Outcome run(const Scratch& scratch, const std::string& input, Input how = Input::given) {
+    Outcome outcome = runOnce(scratch, input, how);
+    for (int retry = 0; retry < 2 && outcome.console.empty(); ++retry)
+        outcome = runOnce(scratch, input, how);
     return outcome;
 }
 
