@@ -1,0 +1,62 @@
+# Read by cpack for a cross-built Debian package, in place of dpkg-shlibdeps,
+# which knows the cross sysroot's libraries only as libc6-arm64-cross and the
+# like. Sets Depends from the program itself: for each library it needs, the
+# Debian package of that library at the highest symbol version the program
+# uses from it, which is the floor dpkg-shlibdeps works out from the
+# libraries' symbols for a native package. A library not known here stops
+# the package.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+execute_process(COMMAND "${QUILLMAP_OBJDUMP}" -p "${QUILLMAP_PROGRAM}"
+                OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${QUILLMAP_OBJDUMP} cannot read ${QUILLMAP_PROGRAM}")
+endif()
+
+# Each library as the dynamic section names it, its package and the prefix
+# of its symbol versions.
+set(known_libraries "libc.so.6;libc6;GLIBC_" "libgcc_s.so.1;libgcc-s1;GCC_")
+
+# "required from LIBRARY:" opens the lines of that library's versions.
+string(REGEX REPLACE "\n  required from ([^:\n]+):" "\n;\\1;" references "${headers}")
+string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
+set(depends "")
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE "NEEDED +" "" library "${entry}")
+  set(package "")
+  list(LENGTH known_libraries count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 3)
+    list(GET known_libraries ${i} name)
+    if(name STREQUAL library)
+      math(EXPR p "${i} + 1")
+      math(EXPR v "${i} + 2")
+      list(GET known_libraries ${p} package)
+      list(GET known_libraries ${v} prefix)
+    endif()
+  endforeach()
+  if(package STREQUAL "")
+    message(FATAL_ERROR "the program needs ${library}: give the package its Depends for it")
+  endif()
+  # The versions listed after "required from LIBRARY:", up to the next one.
+  string(FIND "${references}" ";${library};" at)
+  string(SUBSTRING "${references}" ${at} -1 block)
+  string(REGEX REPLACE "^;[^;]+;([^;]*).*" "\\1" block "${block}")
+  string(REGEX MATCHALL "${prefix}[0-9.]+" versions "${block}")
+  set(floor "")
+  foreach(version IN LISTS versions)
+    string(REPLACE "${prefix}" "" version "${version}")
+    if(floor STREQUAL "" OR version VERSION_GREATER floor)
+      set(floor "${version}")
+    endif()
+  endforeach()
+  if(floor STREQUAL "")
+    list(APPEND depends "${package}")
+  else()
+    list(APPEND depends "${package} (>= ${floor})")
+  endif()
+endforeach()
+list(SORT depends)
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
+message(STATUS "Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")

@@ -1,0 +1,60 @@
+# The packages, by CPack, into dist/: a zip for Windows; a Debian package for
+# Linux, with a .tar.gz of the same tree beside the native one.
+set(CPACK_PACKAGE_NAME quillmap)
+set(CPACK_PACKAGE_VENDOR "The quillmap authors")
+set(CPACK_PACKAGE_CONTACT "The quillmap authors <quillmap@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "level password generator for the game Quillmarsh")
+# Its lines fit the 80 columns that Debian asks of a package's description.
+set(CPACK_PACKAGE_DESCRIPTION
+    "quillmap asks for a player name and writes the level passwords of the game
+for that name into a report file in the current directory. A password is a
+4x4 grid of icons, each cell blank or one of Axe, Holy Water and Heart; the
+report holds the grids of all 15 levels.")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_SOURCE_DIR}/dist")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/dist/")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "quillmap-${PROJECT_VERSION}-${QUILLMAP_WINDOWS}")
+  # Extract All makes a folder of the zip's name: the files go straight in.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  include(CPack)
+  return()
+endif()
+
+# Debian's architecture names for the CPUs we build for.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(debian_architecture amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(debian_architecture arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  set(debian_architecture armhf)
+else()
+  set(debian_architecture "${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+
+set(CPACK_GENERATOR DEB)
+if(NOT CMAKE_CROSSCOMPILING)
+  list(APPEND CPACK_GENERATOR TGZ)
+endif()
+set(CPACK_PACKAGE_FILE_NAME "quillmap-${PROJECT_VERSION}-linux-${debian_architecture}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${debian_architecture}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+if(CMAKE_CROSSCOMPILING)
+  # The cross packages get their Depends from the program when they are
+  # made: see cmake/cross-depends.cmake.
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake"
+       CONTENT "set(QUILLMAP_PROGRAM \"$<TARGET_FILE:quillmap>\")
+set(QUILLMAP_OBJDUMP \"${CMAKE_OBJDUMP}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/cross-depends.cmake\")
+")
+  set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
