@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+
 namespace {
 
 using namespace quillmap;
@@ -12,8 +14,8 @@ using namespace quillmap;
 void allLevels(benchmark::State& state) {
     const NameCodes codes = name2Codes({'Q', 'u', 'i', 'l', 'l'});
     for (auto _ : state) {
-        for (const std::uint8_t value : levelValues) {
-            Icons icons = id2Icon(record2Cells(checksum(value, codes)));
+        for (std::size_t n = 0; n < levelValues.size(); ++n) {
+            Icons icons = levelIcons(n, codes);
             benchmark::DoNotOptimize(icons);
         }
     }

@@ -56,7 +56,13 @@ constexpr std::string_view nameLabel = "Name: ";
 constexpr std::size_t reportCapacity =
     bannerText.size() + legend.size() + nameLabel.size() + 8 + blocksSize;
 
+static_assert(reportCapacity <= reportSizeMax);
+
 } // namespace
+
+Icons levelIcons(std::size_t index, const NameCodes& nameCodes) {
+    return id2Icon(record2Cells(checksum(levelValues[index], nameCodes)));
+}
 
 bool writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy) {
     std::array<char, reportCapacity> text;
@@ -68,7 +74,7 @@ bool writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nam
     end = std::copy(levelBlocks.begin(), levelBlocks.end(), end);
 
     for (std::size_t n = 0; n < levelCount; ++n) {
-        const Icons icons = id2Icon(record2Cells(checksum(levelValues[n], nameCodes)));
+        const Icons icons = levelIcons(n, nameCodes);
         for (std::size_t k = 0; k < 16; ++k)
             blocks[n * blockSize + iconOffset(k)] = icons[k];
     }

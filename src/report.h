@@ -51,6 +51,13 @@ constexpr std::array<std::uint8_t, 15> levelValues = [] {
     return values;
 }();
 
+// The icon letters of level `index` (0 for level 1, up to 14) for the name
+// codes.
+Icons levelIcons(std::size_t index, const NameCodes& nameCodes);
+
+// The most bytes that writeReportText writes, for any name.
+constexpr std::size_t reportSizeMax = 2048;
+
 // Writes the whole report text to `out`: banner, legend, "Name:" line with
 // `nameCopy` up to its first zero byte, the 15 level blocks and the trailer.
 // Returns false if the stream did not take all of it.

@@ -1,0 +1,87 @@
+// The web page's way into the engine: the typed text in, the name as read,
+// the 15 grids and the report's bytes out, by the console program's own name
+// read and report writer. One call at a time; the results stay in place
+// until the next call.
+#include "quillmap.h"
+#include "report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+
+#include <emscripten/emscripten.h>
+
+namespace {
+
+using namespace quillmap;
+
+Name name{};
+std::array<char, levelValues.size() * 16> icons{};
+// One byte more than the report can take: musl's fmemopen writes a
+// terminating zero over the last byte of a buffer that the output fills.
+std::array<char, reportSizeMax + 1> report{};
+long reportSize = 0;
+
+// The name from `size` bytes of text, read as the console reads its input.
+Name nameOf(const char* text, std::size_t size) {
+    // fmemopen takes no empty buffer; an empty text ends before any byte.
+    if (size == 0)
+        return Name{};
+    std::FILE* in = fmemopen(const_cast<char*>(text), size, "r");
+    if (in == nullptr)
+        return Name{};
+    const Name read = readName(in);
+    std::fclose(in);
+    return read;
+}
+
+} // namespace
+
+extern "C" {
+
+// Reads the name from the `size` bytes of UTF-8 at `text` and makes its
+// grids and report. Returns the report's size in bytes, or -1 when it could
+// not be made.
+EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
+    name = nameOf(text, size);
+    const NameCodes codes = name2Codes(name);
+    for (std::size_t n = 0; n < levelValues.size(); ++n) {
+        const Icons level = levelIcons(n, codes);
+        std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * 16));
+    }
+    reportSize = -1;
+    std::FILE* out = fmemopen(report.data(), report.size(), "w");
+    if (out == nullptr)
+        return reportSize;
+    if (writeReportText(out, codes, name.data()) && std::fflush(out) == 0) {
+        const long written = std::ftell(out);
+        // A report that filled the buffer would have lost its last byte.
+        if (written >= 0 && static_cast<std::size_t>(written) < report.size())
+            reportSize = written;
+    }
+    std::fclose(out);
+    return reportSize;
+}
+
+// The name as read: 8 bytes, zero bytes after a shorter name.
+EMSCRIPTEN_KEEPALIVE const char* webName() {
+    return name.data();
+}
+
+// The icon letters (' ', 'A', 'W', 'H') of the levels' grids, 16 per level
+// in row order, level 1 first.
+EMSCRIPTEN_KEEPALIVE const char* webIcons() {
+    return icons.data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t webLevelCount() {
+    return levelValues.size();
+}
+
+// The report's bytes, as many as webUpdate returned.
+EMSCRIPTEN_KEEPALIVE const char* webReport() {
+    return report.data();
+}
+
+} // extern "C"
