@@ -3,7 +3,7 @@
 // token of at most 8 bytes, the report has its exact shape with 15 level
 // blocks numbered 1 to 15, the cells that the arithmetic fixes hold, and the
 // same input always gives the same report.
-#include "quillmap.h"
+#include "nameread.h"
 #include "report.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // quillmap: asks for a player name and writes the level passwords of all 15
 // levels for it to quillmap_output.txt.
-#include "quillmap.h"
 #include "keywait.h"
+#include "nameread.h"
 #include "password.h"
 #include "report.h"
 

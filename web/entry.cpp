@@ -2,7 +2,7 @@
 // the 15 grids and the report's bytes out, by the console program's own name
 // read and report writer. One call at a time; the results stay in place
 // until the next call.
-#include "quillmap.h"
+#include "nameread.h"
 #include "report.h"
 
 #include <algorithm>
