@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -191,19 +192,31 @@ TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
             waitForKey();
             _exit(0);
         }
+        // As a shell does, the leader tells when the job has stopped; only
+        // then may it be continued, or the continue could come first and be
+        // lost.
         int status = 0;
-        waitpid(waiter, &status, 0);
+        waitpid(waiter, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            if (write(job[1], "T", 1) != 1)
+                _exit(127);
+            waitpid(waiter, &status, 0);
+        }
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
     }
+    close(job[1]);
     pid_t waiter = 0;
     ASSERT_EQ(read(job[0], &waiter, sizeof waiter), static_cast<ssize_t>(sizeof waiter));
-    close(job[0]);
-    close(job[1]);
 
     ASSERT_TRUE(awaitLineMode(pty, false));
     ASSERT_EQ(write(pty.master, "\x1a", 1), 1);
     EXPECT_TRUE(awaitLineMode(pty, true)) << "stopped with the terminal in key mode";
     expectSameModes(found, pty.modes());
+    pollfd stopped{job[0], POLLIN, 0};
+    char state = 0;
+    EXPECT_TRUE(poll(&stopped, 1, 10000) == 1 && read(job[0], &state, 1) == 1 && state == 'T')
+        << "Ctrl-Z did not stop the program";
+    close(job[0]);
     kill(waiter, SIGCONT);
     EXPECT_TRUE(awaitLineMode(pty, false)) << "continued without key mode";
     ASSERT_EQ(write(pty.master, "x", 1), 1);
