@@ -1,5 +1,6 @@
 // The engine's cost for one name: all 15 levels through checksum,
-// record2Cells and id2Icon, as the report writer runs them.
+// record2Cells and id2Icon, as the report writer runs them; and the whole
+// report's text.
 #include "password.h"
 #include "report.h"
 
@@ -21,6 +22,17 @@ void allLevels(benchmark::State& state) {
     }
 }
 BENCHMARK(allLevels);
+
+// The whole report text for one name, formatted.
+void wholeReport(benchmark::State& state) {
+    const Name name = {'Q', 'u', 'i', 'l', 'l'};
+    const NameCodes codes = name2Codes(name);
+    for (auto _ : state) {
+        ReportText text = reportText(codes, name.data());
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(wholeReport);
 
 } // namespace
 

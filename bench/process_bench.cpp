@@ -4,6 +4,8 @@
 // wall times, of their instruction counts (valgrind's callgrind, when it is
 // installed) and the peak memory of each.
 //   process_bench QUILLMAP FLOOR [RUNS]
+#include "spawn-posix.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -27,29 +27,13 @@ struct Sample {
     long peakKiB = 0;
 };
 
-// Runs `argv` in `dir` with `input` as standard input, standard output to
-// /dev/null and standard error to `errPath`, in a session of its own.
+// Runs `args` in `dir` with `input` as standard input, standard output to
+// /dev/null and standard error to `errPath`, without a terminal.
 Sample runOnce(const std::vector<std::string>& args, const fs::path& dir, const fs::path& input,
                const char* errPath = "/dev/null") {
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int in = open(input.c_str(), O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        const int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0)
-            _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid =
+        quillmap::spawnDetached(args, dir.c_str(), input.c_str(), "/dev/null", errPath);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);

@@ -43,10 +43,9 @@ Cells record2Cells(const Record& record) {
 }
 
 Icons id2Icon(const Cells& cells) {
-    constexpr std::array<char, 4> letters = {' ', 'A', 'W', 'H'};
     Icons icons{};
     for (std::size_t k = 0; k < cells.size(); ++k)
-        icons[k] = letters[cells[k] & 3];
+        icons[k] = iconLetters[cells[k] & 3];
     return icons;
 }
 

@@ -1,8 +1,7 @@
 #include "report.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <string_view>
+#include <cstdarg>
 
 namespace quillmap {
 
@@ -10,53 +9,18 @@ namespace {
 
 constexpr const char* reportPath = "quillmap_output.txt";
 
-constexpr std::size_t levelCount = levelValues.size();
-
-// After the name, the report has a fixed layout: per level a heading
-// ("\n\nLevel %2d\n--------\n") and four rows of "[%c][%c][%c][%c]\n", then
-// the trailer. It is laid out once, at compile time, with the icons left
-// blank; a run copies it and puts in the 240 icons, which costs a small
-// fraction of formatting the report piece by piece.
-constexpr std::string_view heading = "\n\nLevel NN\n--------\n";
-constexpr std::size_t rowSize = 13; // "[%c][%c][%c][%c]\n"
-constexpr std::size_t blockSize = heading.size() + 4 * rowSize;
-constexpr std::string_view trailer = "\neof\n";
-constexpr std::size_t blocksSize = levelCount * blockSize + trailer.size();
-using LevelBlocks = std::array<char, blocksSize>;
-
-// Where icon k of a level's grid sits in its block.
-constexpr std::size_t iconOffset(std::size_t k) {
-    return heading.size() + k / 4 * rowSize + k % 4 * 3 + 1;
+// Appends printf-formatted text to the report.
+// NOLINTNEXTLINE(cert-dcl50-cpp): a printf-style helper over vsnprintf.
+void append(ReportText& text, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const std::size_t room = text.bytes.size() - text.size;
+    const int n = std::vsnprintf(text.bytes.data() + text.size, room, format, args);
+    va_end(args);
+    // The report's size is bounded for every name; reportSizeMax has room.
+    if (n > 0)
+        text.size += std::min(static_cast<std::size_t>(n), room - 1);
 }
-
-constexpr LevelBlocks layOutLevelBlocks() {
-    LevelBlocks text{};
-    for (std::size_t n = 0; n < levelCount; ++n) {
-        char* block = text.data() + n * blockSize;
-        std::copy(heading.begin(), heading.end(), block);
-        const std::size_t number = n + 1;
-        block[8] = number < 10 ? ' ' : static_cast<char>('0' + number / 10);
-        block[9] = static_cast<char>('0' + number % 10);
-        for (std::size_t k = 0; k < 16; ++k) {
-            block[iconOffset(k) - 1] = '[';
-            block[iconOffset(k)] = ' ';
-            block[iconOffset(k) + 1] = ']';
-            if (k % 4 == 3)
-                block[iconOffset(k) + 2] = '\n';
-        }
-    }
-    std::copy(trailer.begin(), trailer.end(), text.data() + levelCount * blockSize);
-    return text;
-}
-constexpr LevelBlocks levelBlocks = layOutLevelBlocks();
-
-constexpr std::string_view bannerText = banner;
-constexpr std::string_view legend = "A = Axe, W = Holy Water, H = Heart\n";
-constexpr std::string_view nameLabel = "Name: ";
-constexpr std::size_t reportCapacity =
-    bannerText.size() + legend.size() + nameLabel.size() + 8 + blocksSize;
-
-static_assert(reportCapacity <= reportSizeMax);
 
 } // namespace
 
@@ -64,22 +28,27 @@ Icons levelIcons(std::size_t index, const NameCodes& nameCodes) {
     return id2Icon(record2Cells(checksum(levelValues[index], nameCodes)));
 }
 
-bool writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy) {
-    std::array<char, reportCapacity> text;
-    char* end = std::copy(bannerText.begin(), bannerText.end(), text.data());
-    end = std::copy(legend.begin(), legend.end(), end);
-    end = std::copy(nameLabel.begin(), nameLabel.end(), end);
-    end = std::copy(nameCopy, std::find(nameCopy, nameCopy + 8, '\0'), end);
-    char* const blocks = end;
-    end = std::copy(levelBlocks.begin(), levelBlocks.end(), end);
-
-    for (std::size_t n = 0; n < levelCount; ++n) {
-        const Icons icons = levelIcons(n, nameCodes);
-        for (std::size_t k = 0; k < 16; ++k)
-            blocks[n * blockSize + iconOffset(k)] = icons[k];
+ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
+    ReportText text{};
+    append(text, "%s", banner);
+    append(text, "%c = %s, %c = %s, %c = %s\n", iconLetters[1], iconNames[1], iconLetters[2],
+           iconNames[2], iconLetters[3], iconNames[3]);
+    append(text, "Name: %.8s", nameCopy);
+    int levelNumber = 0;
+    int previous = 255;
+    for (const std::uint8_t value : levelTable) {
+        if (value != previous) {
+            ++levelNumber;
+            const Icons icons = id2Icon(record2Cells(checksum(value, nameCodes)));
+            append(text, "\n\nLevel %2d\n--------\n", levelNumber);
+            for (std::size_t r = 0; r < 4; ++r)
+                append(text, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
+                       icons[4 * r + 3]);
+        }
+        previous = value;
     }
-    const auto size = static_cast<std::size_t>(end - text.data());
-    return std::fwrite(text.data(), 1, size, out) == size;
+    append(text, "\neof\n");
+    return text;
 }
 
 bool writeReport(const NameCodes& nameCodes, const char* nameCopy) {
@@ -91,8 +60,9 @@ bool writeReport(const NameCodes& nameCodes, const char* nameCopy) {
     // A write that fails (a full disk) shows in the write's count or, once
     // the buffer goes out, in the flush. The flush is checked on its own, as
     // not every C runtime reports it from the close (Wine's does not).
-    const bool written =
-        writeReportText(out, nameCodes, nameCopy) && std::fflush(out) == 0 && std::ferror(out) == 0;
+    const ReportText text = reportText(nameCodes, nameCopy);
+    const bool written = std::fwrite(text.bytes.data(), 1, text.size, out) == text.size &&
+                         std::fflush(out) == 0 && std::ferror(out) == 0;
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) {
         std::printf("\nCouldn't write '%s' Aborting...\n", reportPath);

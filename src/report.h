@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace quillmap {
 
@@ -55,13 +56,29 @@ constexpr std::array<std::uint8_t, 15> levelValues = [] {
 // codes.
 Icons levelIcons(std::size_t index, const NameCodes& nameCodes);
 
-// The most bytes that writeReportText writes, for any name.
-constexpr std::size_t reportSizeMax = 2048;
+// The report's size apart from the name: banner; legend; "Name: "; per
+// level a heading of 20 bytes and 4 rows of 13; the trailer.
+constexpr std::size_t reportFixedSize = [] {
+    std::size_t legend = 3 * 4 + 2 * 2 + 1; // "A = " three times, ", " twice, "\n"
+    for (std::size_t i = 1; i < iconNames.size(); ++i)
+        legend += std::char_traits<char>::length(iconNames[i]);
+    return std::char_traits<char>::length(banner) + legend + 6 +
+           levelValues.size() * (20 + 4 * 13) + 5;
+}();
 
-// Writes the whole report text to `out`: banner, legend, "Name:" line with
-// `nameCopy` up to its first zero byte, the 15 level blocks and the trailer.
-// Returns false if the stream did not take all of it.
-bool writeReportText(std::FILE* out, const NameCodes& nameCodes, const char* nameCopy);
+// The most bytes that a report takes, for any name.
+constexpr std::size_t reportSizeMax = 2048;
+static_assert(reportFixedSize + 8 < reportSizeMax);
+
+// A report's bytes: the first `size` of `bytes`.
+struct ReportText {
+    std::array<char, reportSizeMax> bytes;
+    std::size_t size;
+};
+
+// The whole report text: banner, legend, "Name:" line with `nameCopy` up to
+// its first zero byte (8 bytes at most), the 15 level blocks and the trailer.
+ReportText reportText(const NameCodes& nameCodes, const char* nameCopy);
 
 // Writes quillmap_output.txt (replacing it) and prints the one-line result on
 // standard output. Returns true only if the file was opened and every write

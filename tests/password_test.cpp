@@ -1,3 +1,4 @@
+#include "fixed-cells.h"
 #include "password.h"
 
 #include <gtest/gtest.h>
@@ -66,14 +67,28 @@ TEST(Checksum, RecordBytes) {
 }
 
 TEST(Record2Cells, EachCellTakesItsOwnBitPair) {
-    // One bit pair set at a time must light exactly the cell the map gives.
+    // The game's layout, cell by cell in row order: the record byte and the
+    // bit pair that the cell shows.
+    const struct {
+        std::size_t byte;
+        int pair;
+    } layout[16] = {
+        {2, 3}, {1, 0}, {3, 2}, {2, 1}, // row 1
+        {3, 1}, {0, 0}, {1, 2}, {3, 0}, // row 2
+        {1, 1}, {2, 0}, {3, 3}, {0, 2}, // row 3
+        {0, 1}, {2, 2}, {0, 3}, {1, 3}, // row 4
+    };
+    // One bit pair set at a time must light exactly the cell that shows it.
     for (std::size_t k = 0; k < 16; ++k) {
         Record record{};
-        record[cellMap[2 * k]] = static_cast<std::uint8_t>(2u << (2 * cellMap[2 * k + 1]));
+        record[layout[k].byte] = static_cast<std::uint8_t>(2u << (2 * layout[k].pair));
         Cells expected{};
         expected[k] = 2;
         EXPECT_EQ(record2Cells(record), expected) << "cell " << k;
     }
+    // All four values at once, worked out by hand: bytes 1B E4 6C 93.
+    EXPECT_EQ(record2Cells({0x1b, 0xe4, 0x6c, 0x93}),
+              (Cells{1, 0, 1, 3, 0, 3, 2, 3, 1, 0, 2, 1, 2, 2, 0, 3}));
 }
 
 TEST(Id2Icon, LettersInGridOrderAndTerminated) {
@@ -113,13 +128,8 @@ TEST(Grid, CellsFixedByTheArithmetic) {
                 rest -= code;
             }
             const Icons g = id2Icon(record2Cells(checksum(level, codes)));
-            const std::string where =
-                "level " + std::to_string(level) + " sum " + std::to_string(sum);
-            for (const unsigned blank : {1u, 2u, 6u, 8u, 10u, 15u})
-                EXPECT_EQ(g[blank], ' ') << where << " cell " << blank;
-            EXPECT_NE(g[4], ' ') << where;
-            EXPECT_NE(g[7], 'A') << where;
-            EXPECT_EQ(g[14], level >= 64 ? 'A' : ' ') << where;
+            const char* fault = fixedCellFault(g.data(), level);
+            EXPECT_EQ(fault, nullptr) << "level " << level << " sum " << sum << ": " << fault;
         }
     }
 }

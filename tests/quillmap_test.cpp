@@ -3,7 +3,9 @@
 // so that the same cases serve any build of the program:
 //   quillmap_test [gtest options] [--crlf] PROGRAM [ARGS...]
 // --crlf: the program's text streams end lines in CR LF (Windows).
-#include "report.h"
+// The reports expected are the reference files in tests/data, each made once
+// and checked by hand against the password arithmetic.
+#include "spawn-posix.h"
 #include "testing.h"
 #include "waitfor-posix.h"
 
@@ -13,9 +15,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -38,10 +37,18 @@ std::string asWritten(const std::string& text) {
     return converted;
 }
 
-const std::string consoleStart = std::string(banner) + "Enter your name (8 letters or less): ";
+const std::string consoleStart = "Quillmarsh password generator\n"
+                                 "by: quillwright (quillmap@example.org)\n"
+                                 "\n"
+                                 "Enter your name (8 letters or less): ";
 const std::string keyPrompt = "\nPress any key to continue...";
 const std::string consoleWritten =
     consoleStart + "\nPassword generation logged to 'quillmap_output.txt'\n" + keyPrompt;
+
+// The reference report of that name in tests/data.
+std::string reference(const std::string& name) {
+    return readFile((std::string(QUILLMAP_TEST_DATA "/report-") + name + ".txt").c_str());
+}
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -82,27 +89,9 @@ Outcome runOnce(const Scratch& scratch, const std::string& input, Input how) {
     const fs::path in = scratch.dir / "stdin.bin";
     const fs::path out = scratch.dir / "console.bin";
     writeFile(in, input);
-    std::vector<char*> argv;
-    for (auto& arg : command)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int inFd = open(in.c_str(), O_RDONLY);
-        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int errFd = open("/dev/null", O_WRONLY);
-        if (inFd < 0 || outFd < 0 || errFd < 0 || chdir(scratch.dir.c_str()) != 0)
-            _exit(127);
-        dup2(inFd, 0);
-        if (how == Input::closed)
-            close(0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid =
+        spawnDetached(command, scratch.dir.c_str(), how == Input::closed ? nullptr : in.c_str(),
+                      out.c_str(), "/dev/null");
     const int status = waitFor(pid, 30);
     Outcome outcome;
     fs::remove(in);
@@ -129,27 +118,31 @@ using namespace std::string_literals;
 TEST(Program, ReadsTheNameByTheEightByteTokenRule) {
     const struct {
         std::string input;
-        std::string name;
+        const char* reference;
     } cases[] = {
-        {"Quill\n", "Quill"},
-        {"Quill", "Quill"},
-        {"quill rest of line\n", "quill"},
-        {"Belmonts\n", "Belmonts"},
-        {"Abcdefghij\n", "Abcdefgh"},
-        {"  \t\n\n  bob\n", "bob"},
-        {"ab\0cd\n"s, "ab\0cd"s},
-        {"\xe9t\xe9\n", "\xe9t\xe9"},
-        {"", ""},
-        {" \n\n\t", ""},
+        {"Quill\n", "quill"},
+        {"Quill", "quill"},
+        {"Quill\r\n", "quill"},
+        {"Quill rest of line\n", "quill"},
+        {"  \t\r\n\n\v\f  Quill\n", "quill"},
+        {"Belmonts\n", "belmonts"},
+        {"Belmontsxy\n", "belmonts"},
+        {"a19Z\n", "digits"},
+        {"\xe9t\xe9\n", "high-bytes"},
+        {"ab\0cd\n"s, "zero-byte"},
+        {"", "empty"},
+        {" \r\n\n\t", "empty"},
     };
     for (const auto& c : cases) {
         Scratch scratch;
         const Outcome outcome = run(scratch, c.input);
         const std::string label = "input '" + c.input + "'";
+        const std::string expected = reference(c.reference);
+        ASSERT_FALSE(expected.empty()) << "no reference report " << c.reference;
         EXPECT_TRUE(outcome.exited) << label;
         EXPECT_EQ(outcome.status, 0) << label;
         EXPECT_EQ(outcome.console, asWritten(consoleWritten)) << label;
-        EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText(c.name))) << label;
+        EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(expected)) << label;
     }
 }
 
@@ -158,7 +151,7 @@ TEST(Program, ClosedInputGivesTheEmptyName) {
     const Outcome outcome = run(scratch, "Quill\n", Input::closed);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.console, asWritten(consoleWritten));
-    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText("")));
+    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("empty")));
 }
 
 TEST(Program, ReplacesAnEarlierReport) {
@@ -166,7 +159,7 @@ TEST(Program, ReplacesAnEarlierReport) {
     writeFile(scratch.report(), std::string(10000, 'x'));
     const Outcome outcome = run(scratch, "Quill\n");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reportText("Quill")));
+    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("quill")));
 }
 
 TEST(Program, ReportThatCannotBeWritten) {

@@ -4,52 +4,67 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace quillmap {
 namespace {
 
 using namespace std::string_literals;
 
+std::string reportOf(const std::string& typed) {
+    Name name{};
+    typed.copy(name.data(), 8);
+    const ReportText text = reportText(name2Codes(name), name.data());
+    return {text.bytes.data(), text.size};
+}
+
+std::string reference(const char* name) {
+    return readFile((std::string(QUILLMAP_TEST_DATA "/report-") + name + ".txt").c_str());
+}
+
 TEST(LevelTable, FifteenRunsWithTheGamesLevelValues) {
-    std::vector<int> values;
-    for (std::size_t i = 0; i < levelTable.size(); ++i) {
-        if (i == 0 || levelTable[i] != levelTable[i - 1]) {
-            EXPECT_EQ(levelTable[i], i) << "a run starts at its own index";
-            values.push_back(levelTable[i]);
+    // The game's levels: how many entries each has, and its level value.
+    const int counts[15] = {8, 4, 6, 6, 2, 9, 7, 4, 9, 5, 3, 1, 1, 1, 2};
+    const int values[15] = {0, 8, 12, 18, 24, 26, 35, 42, 46, 55, 60, 63, 64, 65, 66};
+    std::size_t i = 0;
+    for (int level = 0; level < 15; ++level) {
+        EXPECT_EQ(levelValues[static_cast<std::size_t>(level)], values[level]) << level + 1;
+        for (int n = 0; n < counts[level]; ++n, ++i) {
+            ASSERT_LT(i, levelTable.size());
+            EXPECT_EQ(levelTable[i], values[level]) << "entry " << i;
         }
     }
-    const std::vector<int> gameValues = {0, 8, 12, 18, 24, 26, 35, 42, 46, 55, 60, 63, 64, 65, 66};
-    EXPECT_EQ(values, gameValues);
-    EXPECT_EQ(std::vector<int>(levelValues.begin(), levelValues.end()), gameValues);
+    EXPECT_EQ(i, levelTable.size());
 }
 
-TEST(ReportText, MatchesTheReferenceReportByteForByte) {
-    const std::string expected = readFile(QUILLMAP_TEST_DATA "/report-quill.txt");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(reportText("Quill"), expected);
+TEST(ReportText, MatchesTheReferenceReportsByteForByte) {
+    const struct {
+        std::string name;
+        const char* reference;
+    } cases[] = {
+        {"", "empty"},      {"Quill", "quill"},          {"Belmonts", "belmonts"},
+        {"a19Z", "digits"}, {"\xe9t\xe9", "high-bytes"}, {"ab\0cd"s, "zero-byte"},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = reference(c.reference);
+        ASSERT_FALSE(expected.empty()) << "no reference report " << c.reference;
+        EXPECT_EQ(reportOf(c.name), expected) << c.reference;
+    }
 }
 
-TEST(ReportText, NameLineShowsTheNameAsTypedUpToAZeroByte) {
-    const std::string upper = reportText("QUILL");
-    const std::string lower = reportText("quill");
+TEST(ReportText, NameLineShowsTheNameAsTypedAndOnlyItsCodesCount) {
+    const std::string upper = reportOf("QUILL");
+    const std::string typed = reportOf("quill");
     EXPECT_NE(upper.find("\nName: QUILL\n\nLevel  1\n"), std::string::npos);
-    EXPECT_NE(lower.find("\nName: quill\n\nLevel  1\n"), std::string::npos);
-    EXPECT_EQ(upper.substr(upper.find("\n\nLevel")), lower.substr(lower.find("\n\nLevel")));
-
-    const std::string cut = reportText("ab\0cd"s);
-    EXPECT_NE(cut.find("\nName: ab\n\nLevel  1\n"), std::string::npos);
-    const std::string whole = reportText("abcd");
-    EXPECT_EQ(cut.substr(cut.find("\n\nLevel")), whole.substr(whole.find("\n\nLevel")));
+    EXPECT_NE(typed.find("\nName: quill\n\nLevel  1\n"), std::string::npos);
+    const std::string quill = reference("quill");
+    EXPECT_EQ(upper.substr(upper.find("\n\nLevel")), quill.substr(quill.find("\n\nLevel")));
+    EXPECT_EQ(typed.substr(typed.find("\n\nLevel")), quill.substr(quill.find("\n\nLevel")));
 }
 
-TEST(ReportText, EmptyNameStillGivesFifteenLevels) {
-    const std::string text = reportText("");
-    EXPECT_NE(text.find("\nName: \n\nLevel  1\n--------\n[H][ ][ ][W]\n"), std::string::npos);
-    EXPECT_NE(text.find("[ ][H][ ][ ]\n\n\nLevel  2\n"), std::string::npos);
-    EXPECT_NE(text.find("\n\n\nLevel 15\n--------\n"), std::string::npos);
-    EXPECT_EQ(text.find("Level 16"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 7), "]\n\neof\n");
+TEST(ReportText, SizeIsTheFixedPartAndTheName) {
+    for (const std::string name : {"", "Q", "Quill", "Belmonts"})
+        EXPECT_EQ(reportOf(name).size(), reportFixedSize + name.size()) << name;
+    EXPECT_LE(reportFixedSize + 8, reportSizeMax);
 }
 
 } // namespace

@@ -18,10 +18,7 @@ using namespace quillmap;
 
 Name name{};
 std::array<char, levelValues.size() * 16> icons{};
-// One byte more than the report can take: musl's fmemopen writes a
-// terminating zero over the last byte of a buffer that the output fills.
-std::array<char, reportSizeMax + 1> report{};
-long reportSize = 0;
+ReportText report{};
 
 // The name from `size` bytes of text, read as the console reads its input.
 Name nameOf(const char* text, std::size_t size) {
@@ -41,8 +38,7 @@ Name nameOf(const char* text, std::size_t size) {
 extern "C" {
 
 // Reads the name from the `size` bytes of UTF-8 at `text` and makes its
-// grids and report. Returns the report's size in bytes, or -1 when it could
-// not be made.
+// grids and report. Returns the report's size in bytes.
 EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
     name = nameOf(text, size);
     const NameCodes codes = name2Codes(name);
@@ -50,18 +46,8 @@ EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
         const Icons level = levelIcons(n, codes);
         std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * 16));
     }
-    reportSize = -1;
-    std::FILE* out = fmemopen(report.data(), report.size(), "w");
-    if (out == nullptr)
-        return reportSize;
-    if (writeReportText(out, codes, name.data()) && std::fflush(out) == 0) {
-        const long written = std::ftell(out);
-        // A report that filled the buffer would have lost its last byte.
-        if (written >= 0 && static_cast<std::size_t>(written) < report.size())
-            reportSize = written;
-    }
-    std::fclose(out);
-    return reportSize;
+    report = reportText(codes, name.data());
+    return static_cast<long>(report.size);
 }
 
 // The name as read: 8 bytes, zero bytes after a shorter name.
@@ -81,7 +67,7 @@ EMSCRIPTEN_KEEPALIVE std::size_t webLevelCount() {
 
 // The report's bytes, as many as webUpdate returned.
 EMSCRIPTEN_KEEPALIVE const char* webReport() {
-    return report.data();
+    return report.bytes.data();
 }
 
 } // extern "C"

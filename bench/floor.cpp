@@ -1,0 +1,40 @@
+// The least a run of quillmap can cost: the same system calls (the name read
+// from standard input, a report-sized file written, the console lines
+// printed, the terminal looked for) through the same stdio, and no work
+// besides. The banner and the report's size come from the program's own
+// header; the floor is linked as a C program, with no C++ runtime.
+#include "report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+int main() {
+    static char report[quillmap::reportFixedSize + 8];
+    char name[9] = {0};
+    std::fputs(quillmap::banner, stdout);
+    std::fputs("Enter your name (8 letters or less): ", stdout);
+    std::fflush(stdout);
+    static_cast<void>(std::scanf("%8s", name));
+
+    std::FILE* out = std::fopen("quillmap_output.txt", "w");
+    if (out == nullptr)
+        return 1;
+    const std::size_t size = quillmap::reportFixedSize + std::strlen(name);
+    std::memset(report, '.', size);
+    std::fwrite(report, 1, size, out);
+    const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
+    const bool closeFailed = std::fclose(out) != 0;
+    std::printf("\nPassword generation logged to '%s'\n", "quillmap_output.txt");
+    std::fputs("\nPress any key to continue...", stdout);
+    std::fflush(stdout);
+
+    if (isatty(STDOUT_FILENO)) {
+        const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty >= 0)
+            close(tty);
+    }
+    return failed || closeFailed ? 1 : 0;
+}
