@@ -63,6 +63,15 @@ constexpr std::array<Catch, 5> caught = {{
 }};
 using Dispositions = std::array<struct sigaction, caught.size()>;
 
+// The signals above, as a set for signal masks.
+sigset_t caughtSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const Catch& c : caught)
+        sigaddset(&set, c.signal);
+    return set;
+}
+
 // Installs the handlers and returns what they replace. A signal that was
 // ignored when we started (nohup) stays ignored.
 Dispositions catchSignals() {
@@ -74,7 +83,10 @@ Dispositions catchSignals() {
         struct sigaction action {};
         action.sa_handler = caught[i].handler;
         action.sa_flags = caught[i].flags;
-        sigemptyset(&action.sa_mask);
+        // A handler runs to its end before another of ours starts: one that
+        // broke in could leave the terminal in the wait's modes for good.
+        action.sa_mask = caughtSet();
+        sigdelset(&action.sa_mask, caught[i].signal);
         sigaction(caught[i].signal, &action, nullptr);
     }
     return previous;
@@ -111,8 +123,12 @@ void awaitQuiet(int fd) {
 } // namespace
 
 void waitForKey() {
-    // The controlling terminal, whatever standard input is; none when run
-    // from a script, cron or CI, and then there is no one to wait for.
+    // The key prompt went to standard output. Anywhere but a terminal (a
+    // file, a pipe, /dev/null) no one sees it, so no one would press a key.
+    if (isatty(STDOUT_FILENO) == 0)
+        return;
+    // The key comes from the controlling terminal, whatever standard input
+    // is; there is none when run from cron or CI.
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -131,11 +147,18 @@ void waitForKey() {
     const bool pressed = tcsetattr(fd, TCSANOW, &keyModes) == 0 && readByte(fd);
     if (pressed)
         awaitQuiet(fd);
-    // TCSAFLUSH drops whatever input is still unread, so that nothing of
-    // the key is left for the shell.
-    tcsetattr(fd, TCSAFLUSH, &foundModes);
+    // Our signals wait until the modes as found are back and the handlers
+    // are gone: a Ctrl-Z in between would bring the wait's modes back on
+    // fg, with no one left to undo them. TCSAFLUSH drops whatever input is
+    // still unread, so that nothing of the key is left for the shell.
+    const sigset_t ours = caughtSet();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ours, &before);
+    while (tcsetattr(fd, TCSAFLUSH, &foundModes) != 0 && errno == EINTR) {
+    }
     ttyFd = -1;
     restoreSignals(previous);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // The shell's prompt goes on a line of its own, not after ours. It goes
     // to the terminal, so standard output keeps exactly the program's bytes.
     // A terminal that takes no line end leaves nothing to do about it.
