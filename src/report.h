@@ -58,13 +58,12 @@ Icons levelIcons(std::size_t index, const NameCodes& nameCodes);
 
 // The report's size apart from the name: banner; legend; "Name: "; per
 // level a heading of 20 bytes and 4 rows of 13; the trailer.
-constexpr std::size_t reportFixedSize = [] {
-    std::size_t legend = 3 * 4 + 2 * 2 + 1; // "A = " three times, ", " twice, "\n"
-    for (std::size_t i = 1; i < iconNames.size(); ++i)
-        legend += std::char_traits<char>::length(iconNames[i]);
-    return std::char_traits<char>::length(banner) + legend + 6 +
-           levelValues.size() * (20 + 4 * 13) + 5;
-}();
+constexpr std::size_t reportFixedSize = std::char_traits<char>::length(banner) +
+                                        // "A = Axe, W = Holy Water, H = Heart\n"
+                                        3 * 4 + std::char_traits<char>::length(iconNames[1]) +
+                                        std::char_traits<char>::length(iconNames[2]) +
+                                        std::char_traits<char>::length(iconNames[3]) + 2 * 2 + 1 +
+                                        6 + levelValues.size() * (20 + 4 * 13) + 5;
 
 // The most bytes that a report takes, for any name.
 constexpr std::size_t reportSizeMax = 2048;
