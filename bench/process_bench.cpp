@@ -2,7 +2,8 @@
 // program alternately with the same name on standard input, in a scratch
 // directory and without a terminal, then reports the ratio of their median
 // wall times, of their instruction counts (valgrind's callgrind, when it is
-// installed) and the peak memory of each.
+// installed) and of their peak memory. The target is on wall time and peak
+// memory; the instruction count is shown for information.
 //   process_bench QUILLMAP FLOOR [RUNS]
 #include "spawn-posix.h"
 
@@ -109,16 +110,16 @@ int main(int argc, char** argv) {
     for (int p = 0; p < 2; ++p)
         std::printf("%-9s %11.1f us %16lld %9ld KiB\n", names[p], wall[p] * 1e6, count[p], peak[p]);
     const double wallRatio = wall[0] / wall[1];
+    const double peakRatio = static_cast<double>(peak[0]) / static_cast<double>(peak[1]);
     std::printf("ratio     %14.3f", wallRatio);
-    bool within = wallRatio <= 1.05;
-    if (count[1] > 0) {
-        const double countRatio = static_cast<double>(count[0]) / static_cast<double>(count[1]);
-        std::printf(" %16.3f", countRatio);
-        within = within && countRatio <= 1.05;
-    } else {
+    if (count[1] > 0)
+        std::printf(" %16.3f", static_cast<double>(count[0]) / static_cast<double>(count[1]));
+    else
         std::printf(" %16s", "(no valgrind)");
-    }
-    std::printf("\n%d runs each, alternating; target: both ratios at most 1.05: %s\n", runs,
-                within ? "met" : "NOT met");
+    std::printf(" %13.3f\n", peakRatio);
+    const bool within = wallRatio <= 1.05 && peakRatio <= 1.05;
+    std::printf("%d runs each, alternating; target: wall time and peak memory at most 1.05 "
+                "times the floor's: %s\n",
+                runs, within ? "met" : "NOT met");
     return within ? 0 : 1;
 }
