@@ -17,7 +17,7 @@ namespace {
 using namespace quillmap;
 
 Name name{};
-std::array<char, levelValues.size() * 16> icons{};
+std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
 
 // The name from `size` bytes of text, read as the console reads its input.
@@ -44,7 +44,7 @@ EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
     const NameCodes codes = name2Codes(name);
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
         const Icons level = levelIcons(n, codes);
-        std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * 16));
+        std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * cellCount));
     }
     report = reportText(codes, name.data());
     return static_cast<long>(report.size);
