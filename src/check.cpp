@@ -1,0 +1,144 @@
+#include "check.h"
+
+#include "report.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace quillmap {
+
+namespace {
+
+// What the rules call each cell value: "is never ...".
+constexpr std::array<std::string_view, 4> iconPhrases = {"blank", "an Axe", "Holy Water",
+                                                         "a Heart"};
+
+// A reason being written: its text so far and where it ends.
+struct ReasonText {
+    Reason text{};
+    std::size_t size = 0;
+};
+
+// Adds `part`, as much of it as fits before the terminating zero byte.
+void append(ReasonText& reason, std::string_view part) {
+    for (const char c : part)
+        if (reason.size + 1 < reason.text.size())
+            reason.text[reason.size++] = c;
+}
+
+// Adds a number 0..99.
+void append(ReasonText& reason, int number) {
+    if (number >= 10)
+        append(reason, std::string_view(&"0123456789"[number / 10], 1));
+    append(reason, std::string_view(&"0123456789"[number % 10], 1));
+}
+
+// A verdict of no password whose reason names cell k: "Row R, column C "
+// and `rest`.
+Verdict cellFault(std::size_t k, std::string_view rest) {
+    ReasonText reason;
+    append(reason, "Row ");
+    append(reason, static_cast<int>(k / 4 + 1));
+    append(reason, ", column ");
+    append(reason, static_cast<int>(k % 4 + 1));
+    append(reason, " ");
+    append(reason, rest);
+    return {0, static_cast<int>(k), reason.text, Name{}, false};
+}
+
+} // namespace
+
+Cells icons2Cells(const Icons& icons) {
+    Cells cells{};
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = notAnIcon;
+        for (std::size_t v = 0; v < iconLetters.size(); ++v)
+            if (icons[k] == iconLetters[v])
+                cells[k] = static_cast<std::uint8_t>(v);
+    }
+    return cells;
+}
+
+Record cells2Record(const Cells& cells) {
+    Record record{};
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const int shift = 2 * cellMap[2 * k + 1];
+        record[cellMap[2 * k]] |= static_cast<std::uint8_t>((cells[k] & 3) << shift);
+    }
+    return record;
+}
+
+Name codeSum2Name(int codeSum) {
+    Name name{};
+    if (codeSum < 0 || codeSum == 1 || codeSum > codeSumMax)
+        return name;
+    if (codeSum <= 10) {
+        // Codes 2..10 are the digits '1'..'9'; 0 is the empty name.
+        if (codeSum > 0)
+            name[0] = static_cast<char>('1' + codeSum - 2);
+        return name;
+    }
+    // n letters reach 11 * n .. 36 * n; the fewest that reach the sum are
+    // ceil(sum / 36), and 11 * n stays below the sum for every n from 2 on.
+    const int letters = (codeSum + 35) / 36;
+    int rest = codeSum - 11 * letters;
+    for (int i = 0; i < letters; ++i) {
+        const int extra = rest < 25 ? rest : 25;
+        name[static_cast<std::size_t>(i)] = static_cast<char>('A' + extra);
+        rest -= extra;
+    }
+    return name;
+}
+
+Verdict record2Verdict(const Record& record) {
+    const Cells cells = record2Cells(record);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if ((cellIcons[k] >> cells[k] & 1) != 0)
+            continue;
+        if (cellIcons[k] == 1)
+            return cellFault(k, "is blank in every password");
+        ReasonText rest;
+        append(rest, "is never ");
+        append(rest, iconPhrases[cells[k]]);
+        return cellFault(k, rest.text.data());
+    }
+
+    std::size_t index = 0;
+    while (index < levelValues.size() && levelValues[index] != record[0])
+        ++index;
+    if (index == levelValues.size()) {
+        ReasonText reason;
+        append(reason, "The level cells (row 2, column 2; row 3, column 4; row 4, columns 1 and 3) "
+                       "show no level");
+        return {0, -1, reason.text, Name{}, false};
+    }
+
+    // checksum: sum = level value + 8 * 255 - code sum, low 16 bits kept.
+    const int level = static_cast<int>(index) + 1;
+    const int sum = record[2] | record[3] << 8;
+    const int codeSum = levelValues[index] + 8 * 255 - sum;
+    if (codeSum < 0 || codeSum == 1 || codeSum > codeSumMax) {
+        ReasonText reason;
+        append(reason, "No name gives this grid for level ");
+        append(reason, level);
+        return {0, -1, reason.text, Name{}, false};
+    }
+    return {level, -1, Reason{}, codeSum2Name(codeSum), false};
+}
+
+Verdict checkGrid(const Icons& icons, const Name& typed) {
+    const Cells cells = icons2Cells(icons);
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        if (cells[k] == notAnIcon)
+            return cellFault(k, "is not blank, A, W or H");
+    Verdict verdict = record2Verdict(cells2Record(cells));
+    if (verdict.level != 0) {
+        const Icons own =
+            levelIcons(static_cast<std::size_t>(verdict.level - 1), name2Codes(typed));
+        verdict.yours =
+            std::string_view(own.data(), cellCount) == std::string_view(icons.data(), cellCount);
+    }
+    return verdict;
+}
+
+} // namespace quillmap

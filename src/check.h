@@ -1,0 +1,90 @@
+// The password check: the engine's arithmetic run backwards, from a grid of
+// icon letters to the level whose password it is and to a name that gives
+// it, or to the first reason why the grid is no password at all.
+//
+// The grid holds all 32 bits of the record: the level value, a zero byte and
+// the checksum sum, whose name part is 8 * 255 minus the sum of the name's
+// codes. So a grid is one level's password for every name with one code sum,
+// or it is no password.
+#pragma once
+
+#include "password.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace quillmap {
+
+// The code sums that names reach: 0 (the empty name) and 2..288, up to 8
+// letters of code 36. No byte gives code 1, so no name gives the sum 1.
+constexpr int codeSumMax = 8 * 36;
+
+// The cell value that icons2Cells gives a letter that is no icon letter.
+constexpr std::uint8_t notAnIcon = 4;
+
+// The cell values that each cell shows in some password, bit v for value v,
+// row by row. Byte 1 of the record is 0 and byte 3 lies in 6..8, so:
+// - row 1 columns 2 and 3, row 2 column 3, row 3 columns 1 and 3 and row 4
+//   column 4 are blank in every password;
+// - row 2 column 1 (bits 2-3 of byte 3) is an Axe or Holy Water;
+// - row 2 column 4 (bits 0-1 of byte 3) is never an Axe;
+// - row 4 column 3 (bits 6-7 of the level value, 0..66) is blank or an Axe.
+// Every other cell shows all four values.
+constexpr std::array<std::uint8_t, cellCount> cellIcons = {
+    0xf, 0x1, 0x1, 0xf, // row 1
+    0x6, 0xf, 0x1, 0xd, // row 2
+    0x1, 0xf, 0x1, 0xf, // row 3
+    0xf, 0xf, 0x3, 0x1, // row 4
+};
+
+// A reason's text, ended by a zero byte.
+using Reason = std::array<char, 96>;
+
+// What a grid is. For a password: its level and a shortest name that gives
+// it. For no password: the first rule it breaks, in these words (R and C the
+// row and column 1..4, N the level 1..15), checked in this order:
+// 1. "Row R, column C is not blank, A, W or H": the first letter, in row
+//    order, that is none of ' ', 'A', 'W', 'H'.
+// 2. The first cell, in row order, that shows an icon it never shows:
+//    "Row R, column C is blank in every password" for the six cells that are
+//    always blank, otherwise "Row R, column C is never blank", "... is never
+//    an Axe", "... is never Holy Water" or "... is never a Heart".
+// 3. "The level cells (row 2, column 2; row 3, column 4; row 4, columns 1
+//    and 3) show no level": the record's byte 0 is no level's value.
+// 4. "No name gives this grid for level N": the code sum that the grid needs
+//    is 1, below 0 or above 288.
+struct Verdict {
+    int level;     // 1..15, or 0 when the grid is no password
+    int cell;      // the cell 0..15 that the reason names, or -1
+    Reason reason; // why the grid is no password; "" when it is one
+    Name name;     // a shortest name that gives the grid; "" when none does
+    bool yours;    // the grid is the typed name's password
+};
+
+// The cell value of each of the 16 icon letters: ' ' 0, 'A' 1, 'W' 2,
+// 'H' 3, and notAnIcon for any other byte. The terminator is not read.
+Cells icons2Cells(const Icons& icons);
+
+// The record whose bit pairs the cells show, through cellMap: for cell
+// values 0..3 the one record that record2Cells turns into these cells.
+Record cells2Record(const Cells& cells);
+
+// A shortest name whose codes add up to `codeSum`: "" for 0, one digit
+// '1'..'9' for 2..10, and for 11..288 n = ceil(codeSum / 36) letters, each
+// at least 'A' (11), the rest above 11 * n handed out from the first letter
+// on, up to 'Z' (36) each: "Z...Z", at most one letter between, "A...A".
+// Any other sum (1, below 0, above 288) gives "".
+Name codeSum2Name(int codeSum);
+
+// The verdict on a record (rules 2 to 4 above): its level and a name, or
+// the first rule it breaks. `yours` is false.
+Verdict record2Verdict(const Record& record);
+
+// The verdict on a grid of 16 icon letters in row order (rules 1 to 4),
+// and whether it is the password of its level for the name as `typed`
+// (the name read, zero bytes after a shorter one): the same 16 letters
+// that the engine makes for that name.
+Verdict checkGrid(const Icons& icons, const Name& typed);
+
+} // namespace quillmap
