@@ -4,7 +4,8 @@
 # Debian package of that library at the highest symbol version the program
 # uses from it, which is the floor dpkg-shlibdeps works out from the
 # libraries' symbols for a native package. A library not known here stops
-# the package.
+# the package. A statically linked program (the armhf one) loads no library
+# and needs no package: it gets no Depends.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -12,6 +13,12 @@ execute_process(COMMAND "${QUILLMAP_OBJDUMP}" -p "${QUILLMAP_PROGRAM}"
                 OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${QUILLMAP_OBJDUMP} cannot read ${QUILLMAP_PROGRAM}")
+endif()
+# Only a dynamically linked program has a dynamic section.
+if(NOT headers MATCHES "\nDynamic Section:")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  message(STATUS "Depends: none, ${QUILLMAP_PROGRAM} is statically linked")
+  return()
 endif()
 
 # Each library as the dynamic section names it, its package and the prefix
