@@ -53,3 +53,12 @@ file(WRITE "${debian_docs}/copyright"
 install(FILES "${debian_docs}/quillmap.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES README.md "${debian_docs}/copyright" "${debian_docs}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+# A statically linked program (the armhf one: cmake/arm-linux-gnueabi.cmake)
+# is lintian's error statically-linked-binary; the package says why.
+get_directory_property(link_options LINK_OPTIONS)
+if("-static" IN_LIST link_options)
+  install(FILES packaging/quillmap.lintian-overrides
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME quillmap
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
