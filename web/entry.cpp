@@ -2,6 +2,7 @@
 // the 15 grids and the report's bytes out, by the console program's own name
 // read and report writer. One call at a time; the results stay in place
 // until the next call.
+#include "check.h"
 #include "nameread.h"
 #include "report.h"
 
@@ -19,6 +20,7 @@ using namespace quillmap;
 Name name{};
 std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
+Verdict verdict{};
 
 // The name from `size` bytes of text, read as the console reads its input.
 Name nameOf(const char* text, std::size_t size) {
@@ -68,6 +70,41 @@ EMSCRIPTEN_KEEPALIVE std::size_t webLevelCount() {
 // The report's bytes, as many as webUpdate returned.
 EMSCRIPTEN_KEEPALIVE const char* webReport() {
     return report.bytes.data();
+}
+
+// Checks the grid of 16 icon letters at `grid`, in row order (they end at a
+// zero byte, if sooner; a missing letter is no icon letter), for the name read
+// from the `typedSize` bytes of UTF-8 at `typed`. Returns the grid's level
+// 1..15, or 0 when it is no password; the webCheck... calls below tell the
+// rest of the verdict.
+EMSCRIPTEN_KEEPALIVE int webCheck(const char* grid, const char* typed, std::size_t typedSize) {
+    Icons letters{};
+    for (std::size_t k = 0; k < cellCount && grid[k] != '\0'; ++k)
+        letters[k] = grid[k];
+    verdict = checkGrid(letters, nameOf(typed, typedSize));
+    return verdict.level;
+}
+
+// Why the grid is no password, zero-terminated; "" for a password.
+EMSCRIPTEN_KEEPALIVE const char* webCheckReason() {
+    return verdict.reason.data();
+}
+
+// The cell 0..15 (row by row) that the reason names, or -1.
+EMSCRIPTEN_KEEPALIVE int webCheckCell() {
+    return verdict.cell;
+}
+
+// A shortest name whose password the grid is, zero-terminated: capital
+// letters, one digit for the code sums 2..10, "" for the empty name and for
+// no password.
+EMSCRIPTEN_KEEPALIVE const char* webCheckName() {
+    return verdict.name.data();
+}
+
+// 1 when the grid is the typed name's own password, else 0.
+EMSCRIPTEN_KEEPALIVE int webCheckYours() {
+    return verdict.yours ? 1 : 0;
 }
 
 } // extern "C"
