@@ -30,6 +30,9 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   set(debian_architecture arm64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  # armhf is what Raspberry Pi OS 32-bit installs. Our program for it is
+  # static ARMv5TE code (cmake/arm-linux-gnueabi.cmake), which runs on the
+  # ARMv6 Pis as well as on the cores that Debian's armhf is built for.
   set(debian_architecture armhf)
 else()
   set(debian_architecture "${CMAKE_SYSTEM_PROCESSOR}")
