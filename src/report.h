@@ -57,13 +57,13 @@ constexpr std::array<std::uint8_t, 15> levelValues = [] {
 Icons levelIcons(std::size_t index, const NameCodes& nameCodes);
 
 // The report's size apart from the name: banner; legend; "Name: "; per
-// level a heading of 20 bytes and 4 rows of 13; the trailer.
-constexpr std::size_t reportFixedSize = std::char_traits<char>::length(banner) +
-                                        // "A = Axe, W = Holy Water, H = Heart\n"
-                                        3 * 4 + std::char_traits<char>::length(iconNames[1]) +
-                                        std::char_traits<char>::length(iconNames[2]) +
-                                        std::char_traits<char>::length(iconNames[3]) + 2 * 2 + 1 +
-                                        6 + levelValues.size() * (20 + 4 * 13) + 5;
+// level a heading of 20 bytes and 4 rows of 13 (52); the trailer.
+constexpr std::size_t reportFixedSize =
+    std::char_traits<char>::length(banner) +
+    // "A = Axe, W = Holy Water, H = Heart\n": the names, "A = " three times,
+    // ", " twice and the line end.
+    std::char_traits<char>::length(iconNames[1]) + std::char_traits<char>::length(iconNames[2]) +
+    std::char_traits<char>::length(iconNames[3]) + 17 + 6 + levelValues.size() * (20 + 52) + 5;
 
 // The most bytes that a report takes, for any name.
 constexpr std::size_t reportSizeMax = 2048;
