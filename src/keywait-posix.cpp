@@ -150,7 +150,9 @@ void waitForKey() {
     // Our signals wait until the modes as found are back and the handlers
     // are gone: a Ctrl-Z in between would bring the wait's modes back on
     // fg, with no one left to undo them. TCSAFLUSH drops whatever input is
-    // still unread, so that nothing of the key is left for the shell.
+    // still unread, so that nothing of the key is left for the shell; it
+    // waits for the output to drain, and is made again if a signal breaks
+    // into that wait.
     const sigset_t ours = caughtSet();
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &ours, &before);
