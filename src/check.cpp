@@ -108,8 +108,7 @@ Verdict record2Verdict(const Record& record) {
         ++index;
     if (index == levelValues.size()) {
         ReasonText reason;
-        append(reason, "The level cells (row 2, column 2; row 3, column 4; row 4, columns 1 and 3) "
-                       "show no level");
+        append(reason, "no level starts with this value");
         return {0, -1, reason.text, Name{}, false};
     }
 
