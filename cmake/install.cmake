@@ -5,6 +5,12 @@
 # page as a Debian package has them.
 include(GNUInstallDirs)
 
+# Modes given, not taken from the umask of whoever builds: the packages are
+# the same whoever makes them.
+set(program_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                        WORLD_READ WORLD_EXECUTE)
+set(text_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(QUILLMAP_WINDOWS win64)
@@ -13,21 +19,23 @@ if(WIN32)
   endif()
   configure_file(packaging/README-windows.txt README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(TARGETS quillmap RUNTIME DESTINATION .)
+  install(TARGETS quillmap RUNTIME DESTINATION . PERMISSIONS ${program_permissions})
   install(FILES "${PROJECT_BINARY_DIR}/README.txt" "${PROJECT_BINARY_DIR}/LICENSE.txt"
-          DESTINATION .)
+          DESTINATION . PERMISSIONS ${text_permissions})
   return()
 endif()
 
-install(TARGETS quillmap)
+install(TARGETS quillmap RUNTIME PERMISSIONS ${program_permissions})
 configure_file(doc/quillmap.1.in quillmap.1 @ONLY)
 
 option(QUILLMAP_DEBIAN_DOCS
        "Install the docs as a Debian package has them: the man page and a Debian changelog \
 compressed, the licence as the copyright file" OFF)
 if(NOT QUILLMAP_DEBIAN_DOCS)
-  install(FILES "${PROJECT_BINARY_DIR}/quillmap.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-  install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(FILES "${PROJECT_BINARY_DIR}/quillmap.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+          PERMISSIONS ${text_permissions})
+  install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+          PERMISSIONS ${text_permissions})
   return()
 endif()
 
@@ -50,9 +58,10 @@ file(READ LICENSE license)
 file(WRITE "${debian_docs}/copyright"
      "This is quillmap, written by the quillmap authors <quillmap@example.org>.\n\n${license}")
 
-install(FILES "${debian_docs}/quillmap.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${debian_docs}/quillmap.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+        PERMISSIONS ${text_permissions})
 install(FILES README.md "${debian_docs}/copyright" "${debian_docs}/changelog.gz"
-        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}" PERMISSIONS ${text_permissions})
 
 # A statically linked program (the armhf one: cmake/arm-linux-gnueabi.cmake)
 # is lintian's error statically-linked-binary; the package says why.
