@@ -28,6 +28,9 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME "quillmap-${PROJECT_VERSION}-${QUILLMAP_WINDOWS}")
   # Extract All makes a folder of the zip's name: the files go straight in.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # The program is stripped as it is linked (see the mingw toolchain files):
+  # strip would put the time of packaging into its PE header.
+  set(CPACK_STRIP_FILES OFF)
   include(CPack)
   return()
 endif()
