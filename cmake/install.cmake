@@ -69,5 +69,5 @@ get_directory_property(link_options LINK_OPTIONS)
 if("-static" IN_LIST link_options)
   install(FILES packaging/quillmap.lintian-overrides
           DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME quillmap
-          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+          PERMISSIONS ${text_permissions})
 endif()
