@@ -1,6 +1,7 @@
 # What `cmake --install` puts where. On Windows, a flat folder for the zip:
 # the program and its two texts, with CR LF line ends. Elsewhere the usual
-# tree: the program in bin, the man page in man1, README.md and LICENSE in
+# tree: the program in bin, the man page in man1, the players' README.md
+# (packaging/README-linux.md) and LICENSE in
 # the doc directory; with QUILLMAP_DEBIAN_DOCS, the doc directory and the man
 # page as a Debian package has them.
 include(GNUInstallDirs)
@@ -27,6 +28,8 @@ endif()
 
 install(TARGETS quillmap RUNTIME PERMISSIONS ${program_permissions})
 configure_file(doc/quillmap.1.in quillmap.1 @ONLY)
+# The players' README, not the repository's.
+configure_file(packaging/README-linux.md README.md @ONLY)
 
 option(QUILLMAP_DEBIAN_DOCS
        "Install the docs as a Debian package has them: the man page and a Debian changelog \
@@ -34,7 +37,7 @@ compressed, the licence as the copyright file" OFF)
 if(NOT QUILLMAP_DEBIAN_DOCS)
   install(FILES "${PROJECT_BINARY_DIR}/quillmap.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
           PERMISSIONS ${text_permissions})
-  install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+  install(FILES "${PROJECT_BINARY_DIR}/README.md" LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}"
           PERMISSIONS ${text_permissions})
   return()
 endif()
@@ -60,7 +63,8 @@ file(WRITE "${debian_docs}/copyright"
 
 install(FILES "${debian_docs}/quillmap.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
         PERMISSIONS ${text_permissions})
-install(FILES README.md "${debian_docs}/copyright" "${debian_docs}/changelog.gz"
+install(FILES "${PROJECT_BINARY_DIR}/README.md" "${debian_docs}/copyright"
+              "${debian_docs}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}" PERMISSIONS ${text_permissions})
 
 # A statically linked program (the armhf one: cmake/arm-linux-gnueabi.cmake)
