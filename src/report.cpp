@@ -1,7 +1,6 @@
 #include "report.h"
 
 #include <algorithm>
-#include <cstdarg>
 
 namespace quillmap {
 
@@ -9,14 +8,10 @@ namespace {
 
 constexpr const char* reportPath = "quillmap_output.txt";
 
-// Appends printf-formatted text to the report.
-// NOLINTNEXTLINE(cert-dcl50-cpp): a printf-style helper over vsnprintf.
-void append(ReportText& text, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
+// Appends the text that snprintf makes of `format` and `args`.
+template <typename... Args> void append(ReportText& text, const char* format, Args... args) {
     const std::size_t room = text.bytes.size() - text.size;
-    const int n = std::vsnprintf(text.bytes.data() + text.size, room, format, args);
-    va_end(args);
+    const int n = std::snprintf(text.bytes.data() + text.size, room, format, args...);
     // The report's size is bounded for every name; reportSizeMax has room.
     if (n > 0)
         text.size += std::min(static_cast<std::size_t>(n), room - 1);
@@ -47,7 +42,7 @@ ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
         }
         previous = value;
     }
-    append(text, "\neof\n");
+    append(text, "%s", "\neof\n");
     return text;
 }
 
