@@ -1,0 +1,166 @@
+// The check: a grid of icons set by hand and the engine's verdict on it: its
+// level and a name that gives it, whether it is the typed name's own, or why
+// it is no password. A tap moves a cell on to the next icon; the arrow keys
+// move, an icon's letter sets a cell (Space is the blank's). The large view's
+// button brings a board's grid here.
+'use strict';
+
+// The engine's verdict on the cells' icons for the name read from `typed`:
+// { level, reason, cell, name, yours }, level 0 for no password; null when
+// the text does not fit in memory.
+function checkerOf(engine) {
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  const text = (at) => {
+    const bytes = engine.heap();
+    return decoder.decode(bytes.subarray(at, bytes.indexOf(0, at)));
+  };
+  return (cells, typed) => {
+    const name = encoder.encode(typed);
+    const at = engine.malloc(cells.length + 1 + name.length);
+    if (at === 0)
+      return null;
+    const heap = engine.heap();
+    heap.set(cells.map((icon) => icon.code), at);
+    heap[at + cells.length] = 0;
+    heap.set(name, at + cells.length + 1);
+    const level = engine.webCheck(at, at + cells.length + 1, name.length);
+    engine.free(at);
+    return { level, reason: text(engine.webCheckReason()), cell: engine.webCheckCell(),
+             name: text(engine.webCheckName()), yours: engine.webCheckYours() === 1 };
+  };
+}
+
+function setUpCheck(passwords) {
+  const { cellCount, icons } = passwords;
+  const check = checkerOf(passwords.engine);
+  const side = Math.round(Math.sqrt(cellCount));
+  const input = document.getElementById('name');
+  const section = document.getElementById('check');
+  const grid = document.getElementById('check-grid');
+  const verdict = document.getElementById('check-verdict');
+  const blank = icons[0];
+  const cells = Array(cellCount).fill(blank);
+  const named = (icon) => `${icon.letter.trim() || 'Space'} (${icon.name})`;
+  document.getElementById('check-keys').textContent =
+    `A tap moves a cell on: ${icons.map((icon) => icon.name).join(', ')}, and back to ${blank.name}. ` +
+    `The arrow keys move between cells; ${icons.map(named).join(', ')} set a cell, Delete clears it.`;
+
+  const buttons = cells.map((_, k) => {
+    if (k % side === 0)
+      grid.appendChild(element('div', 'row')).setAttribute('role', 'row');
+    const place = grid.lastElementChild.appendChild(element('span'));
+    place.setAttribute('role', 'gridcell');
+    const button = place.appendChild(element('button', 'cell'));
+    button.type = 'button';
+    button.dataset.cell = String(k);
+    button.tabIndex = k === 0 ? 0 : -1;
+    const { svg, use } = iconSvg();
+    svg.setAttribute('aria-hidden', 'true');
+    button.append(svg);
+    button.use = use;
+    return button;
+  });
+
+  function judge() {
+    const typed = input.value;
+    const { level, reason, cell, name, yours } = check(cells, typed) ?? { level: 0, reason: 'the name is too long' };
+    buttons.forEach((button, k) => {
+      const icon = cells[k];
+      button.dataset.icon = icon.letter.trim();
+      button.setAttribute('aria-label', `Row ${Math.floor(k / side) + 1}, column ${k % side + 1}: ${icon.name}`);
+      drawIcon(button.use, icon);
+      button.classList.toggle('fault', k === cell);
+      if (k === cell)
+        button.setAttribute('aria-describedby', 'check-verdict');
+      else
+        button.removeAttribute('aria-describedby');
+    });
+    verdict.dataset.verdictLevel = level === 0 ? '' : String(level);
+    verdict.dataset.verdictName = name ?? '';
+    if (typed === '')
+      delete verdict.dataset.verdictYours;
+    else
+      verdict.dataset.verdictYours = String(yours);
+    if (level === 0) {
+      verdict.textContent = `Not a password: ${reason}.`;
+    } else if (yours && typed !== '') {
+      verdict.textContent = `This is your level ${level} password.`;
+    } else {
+      verdict.textContent = (name === '' ? `Level ${level}, for the empty name.`
+        : `Level ${level}, for the name ${name}, or any name whose letters add up the same.`) +
+        (typed === '' ? '' : ` It is not your level ${level} password.`);
+    }
+  }
+
+  const focusCell = (k, options) => buttons[k].focus(options);
+  // The one tab stop: the cell last focused.
+  grid.addEventListener('focusin', (event) => {
+    buttons.forEach((button) => { button.tabIndex = button === event.target ? 0 : -1; });
+  });
+
+  grid.addEventListener('click', (event) => {
+    const k = buttons.indexOf(event.target.closest('button'));
+    if (k < 0)
+      return;
+    cells[k] = icons[(icons.indexOf(cells[k]) + 1) % icons.length];
+    focusCell(k);
+    judge();
+  });
+
+  // The moves within the grid; no wrap at its edges.
+  const moves = {
+    ArrowLeft: (k) => (k % side === 0 ? k : k - 1),
+    ArrowRight: (k) => (k % side === side - 1 ? k : k + 1),
+    ArrowUp: (k) => (k < side ? k : k - side),
+    ArrowDown: (k) => (k >= cellCount - side ? k : k + side),
+    Home: (k, all) => (all ? 0 : k - k % side),
+    End: (k, all) => (all ? cellCount - 1 : k - k % side + side - 1),
+  };
+  grid.addEventListener('keydown', (event) => {
+    const k = buttons.indexOf(event.target.closest('button'));
+    if (k < 0 || event.altKey || event.metaKey)
+      return;
+    const typedIcon = icons.find((icon) => icon.letter === event.key.toUpperCase());
+    if (moves[event.key]) {
+      focusCell(moves[event.key](k, event.ctrlKey));
+    } else if (event.ctrlKey) {
+      return;
+    } else if (typedIcon || event.key === 'Delete' || event.key === 'Backspace') {
+      cells[k] = typedIcon ?? blank;
+      judge();
+    } else {
+      return;
+    }
+    event.preventDefault();
+  });
+  // Space is the blank's letter: it must not also press the button.
+  grid.addEventListener('keyup', (event) => {
+    if (event.key === ' ')
+      event.preventDefault();
+  });
+
+  document.getElementById('check-clear').addEventListener('click', () => {
+    cells.fill(blank);
+    judge();
+  });
+
+  input.addEventListener('input', judge);
+  window.addEventListener('hashchange', judge);
+
+  // The large view's board, brought here: the focus follows it once the
+  // view has closed (and handed the focus back to its board).
+  const large = document.getElementById('large');
+  document.getElementById('large-check')?.addEventListener('click', () => {
+    const shown = [...large.querySelectorAll('[data-icon]')].map((cell) => cell.dataset.icon);
+    shown.forEach((letter, k) => { cells[k] = icons.find((icon) => icon.letter.trim() === letter) ?? blank; });
+    judge();
+    large.addEventListener('close', () => {
+      section.scrollIntoView({ block: 'start' });
+      focusCell(0, { preventScroll: true });
+    }, { once: true });
+    large.close();
+  });
+
+  judge();
+}

@@ -1,0 +1,277 @@
+// The page's password check in headless Chromium, served from 127.0.0.1:
+// its verdicts against the console program's reports and a table of grids
+// worked out by hand, its keyboard, its buttons, the way in from a board's
+// large view, and how it looks and reads at phone width and in both schemes.
+import { launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const shots = process.env.QUILLMAP_SHOTS ?? '.';
+
+// The 15 grids, 16 icon letters each ('' for a blank), of the report that
+// the console program writes for `text`.
+function nativeGrids(text) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-check-'));
+  try {
+    execFileSync(process.env.QUILLMAP_NATIVE, { cwd: dir, input: Buffer.from(text, 'utf8'), stdio: ['pipe', 'ignore', 'inherit'] });
+    const report = fs.readFileSync(path.join(dir, 'quillmap_output.txt'), 'latin1');
+    return report.split('\nLevel ').slice(1).map((block) =>
+      [...block.matchAll(/\[(.)\]/g)].slice(0, 16).map((m) => m[1].trim()));
+  } finally {
+    fs.rmSync(dir, { recursive: true });
+  }
+}
+
+let browser;
+let server;
+before(async () => {
+  browser = await launch();
+  server = await serve();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// A page of its own, its check drawn; closed with its context.
+async function openCheck(options = {}) {
+  const context = await browser.newContext(options);
+  const page = await openPage(context, `${server.origin}/`);
+  await page.waitForFunction(() => document.querySelectorAll('#check button[data-cell]').length === 16);
+  return { page, close: () => context.close() };
+}
+
+const cellsOf = (page) => page.$$eval('#check button[data-cell]', (cells) => cells.map((c) => c.dataset.icon));
+
+async function verdictOf(page) {
+  return page.evaluate(() => {
+    const v = document.getElementById('check-verdict');
+    const fault = document.querySelector('#check .fault');
+    const described = [...document.querySelectorAll('[aria-describedby="check-verdict"]')];
+    if (described.length !== (fault ? 1 : 0) || (fault && described[0] !== fault))
+      throw new Error('the cell ringed is not the cell described by the verdict');
+    return { level: v.dataset.verdictLevel, name: v.dataset.verdictName, yours: v.dataset.verdictYours ?? null,
+             text: v.textContent, cell: fault ? Number(fault.dataset.cell) : -1 };
+  });
+}
+
+// Sets the check's cells to the 16 letters of `grid` (' ' a blank) from the
+// keyboard, each cell focused in turn.
+async function setGrid(page, grid) {
+  for (let k = 0; k < 16; ++k) {
+    await page.focus(`#check [data-cell="${k}"]`);
+    await page.keyboard.press(grid[k] === ' ' ? 'Space' : grid[k]);
+  }
+  assert.deepEqual(await cellsOf(page), [...grid].map((c) => c.trim()));
+}
+
+// Opens level `level`'s board large and brings its grid to the check.
+async function checkBoard(page, level) {
+  await page.click(`[data-level="${level}"] button`);
+  await page.click('#large-check');
+  await page.waitForFunction(() => !document.getElementById('large').open);
+}
+
+test('a board brought to the check gives its level, and a name whose report has the same grids', async () => {
+  const { page, close } = await openCheck();
+  for (const typed of ['Quill', 'Simonbelmont', '', 'zzzzzzzz', '1']) {
+    await type(page, typed);
+    const boards = (await shownGrids(page)).map(([, cells]) => cells);
+    const names = new Set();
+    for (let level = 1; level <= 15; ++level) {
+      await checkBoard(page, level);
+      assert.deepEqual(await cellsOf(page), boards[level - 1], `${typed} ${level}: cells`);
+      const v = await verdictOf(page);
+      assert.deepEqual([v.level, v.yours, v.cell], [String(level), typed === '' ? null : 'true', -1],
+                       `${typed} ${level}`);
+      assert.equal(v.text, typed === '' ? `Level ${level}, for the empty name.`
+        : `This is your level ${level} password.`);
+      names.add(v.name);
+    }
+    assert.equal(names.size, 1, `${typed}: one name for every level`);
+    const [name] = names;
+    assert.deepEqual(nativeGrids(name), boards, `${typed}: the grids of the name ${name}`);
+  }
+  await close();
+});
+
+test('whether the grid is the typed name\'s own', async () => {
+  const { page, close } = await openCheck();
+  const level7 = nativeGrids('Quill')[6].map((c) => c || ' ').join('');
+  await setGrid(page, level7);
+  const cases = [
+    { typed: 'Quill', yours: 'true' },
+    { typed: 'LLIUQ', yours: 'true' },
+    { typed: 'qUiLl', yours: 'true' },
+    { typed: '  Quill0 Belmont', yours: 'true' },
+    { typed: 'Quil', yours: 'false' },
+    { typed: 'Quilt', yours: 'false' },
+    { typed: '   ', yours: 'false' },
+    { typed: '', yours: null },
+  ];
+  for (const c of cases) {
+    await type(page, c.typed);
+    const v = await verdictOf(page);
+    assert.deepEqual([v.level, v.yours], ['7', c.yours], JSON.stringify(c.typed));
+    assert.equal(v.text, c.yours === 'true' ? 'This is your level 7 password.'
+      : `Level 7, for the name ${v.name}, or any name whose letters add up the same.` +
+        (c.yours === 'false' ? ' It is not your level 7 password.' : ''));
+  }
+  await close();
+});
+
+test('grids worked out by hand: their verdicts and the cell each reason names', async () => {
+  const { page, close } = await openCheck();
+  // The empty name's level 1 grid, then the same with one cell changed.
+  const base = 'H  W' + 'A  H' + '    ' + ' H  ';
+  const changed = (k, letter) => base.slice(0, k) + letter + base.slice(k + 1);
+  assert.equal(base, nativeGrids('')[0].map((c) => c || ' ').join(''));
+  const cases = [
+    { grid: base, level: '1', name: '', text: 'Level 1, for the empty name.' },
+    // Row 1 column 4 an Axe: the sum 4 lower, as the name "3" makes it.
+    { grid: changed(3, 'A'), level: '1', name: '3',
+      text: 'Level 1, for the name 3, or any name whose letters add up the same.' },
+    { grid: ' '.repeat(16), reason: 'Row 2, column 1 is never blank', cell: 4 },
+    { grid: changed(1, 'A'), reason: 'Row 1, column 2 is blank in every password', cell: 1 },
+    { grid: changed(4, 'H'), reason: 'Row 2, column 1 is never a Heart', cell: 4 },
+    { grid: changed(7, 'A'), reason: 'Row 2, column 4 is never an Axe', cell: 7 },
+    { grid: changed(14, 'W'), reason: 'Row 4, column 3 is never Holy Water', cell: 14 },
+    // Level value 1; then level value 0 with the code sum 1.
+    { grid: changed(5, 'A'), reason: 'no level starts with this value', cell: -1 },
+    { grid: 'H  A' + 'A  H' + ' H  ' + ' H  ', reason: 'No name gives this grid for level 1', cell: -1 },
+  ];
+  for (const c of cases) {
+    await setGrid(page, c.grid);
+    const v = await verdictOf(page);
+    if (c.reason === undefined) {
+      assert.deepEqual(v, { level: c.level, name: c.name, yours: null, text: c.text, cell: -1 }, c.grid);
+    } else {
+      assert.deepEqual(v, { level: '', name: '', yours: null, text: `Not a password: ${c.reason}.`, cell: c.cell },
+                       c.grid);
+    }
+  }
+  assert.deepEqual(nativeGrids('3')[0], [...changed(3, 'A')].map((c) => c.trim()));
+  await close();
+});
+
+test('the keyboard: one tab stop, arrow keys, and keys that set a cell', async () => {
+  const { page, close } = await openCheck();
+  const focused = () => page.evaluate(() => document.activeElement.dataset.cell ?? document.activeElement.id);
+  await page.focus('[data-level="15"] button');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), '0');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'check-clear');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), '0');
+
+  const moves = [['ArrowRight', '1'], ['ArrowDown', '5'], ['End', '7'], ['ArrowRight', '7'], ['ArrowDown', '11'],
+                 ['Home', '8'], ['ArrowLeft', '8'], ['ArrowUp', '4'], ['Control+End', '15'], ['ArrowDown', '15'],
+                 ['Control+Home', '0'], ['ArrowUp', '0'], ['ArrowDown', '4']];
+  for (const [key, cell] of moves) {
+    await page.keyboard.press(key);
+    assert.equal(await focused(), cell, key);
+    assert.deepEqual(await page.$$eval('#check [tabindex="0"]', (found) => found.map((b) => b.dataset.cell)), [cell]);
+  }
+
+  const cell4 = () => page.getAttribute('#check [data-cell="4"]', 'data-icon');
+  const keys = [['a', 'A'], ['W', 'W'], ['h', 'H'], ['Space', ''], ['Space', ''], ['A', 'A'], ['Delete', ''],
+                ['H', 'H'], ['Backspace', ''], ['Enter', 'A'], ['Enter', 'W'], ['x', 'W']];
+  for (const [key, icon] of keys) {
+    await page.keyboard.press(key);
+    assert.equal(await cell4(), icon, key);
+    assert.equal(await focused(), '4', key);
+  }
+
+  // A whole grid by keys and arrows, as a player types it.
+  await page.click('#check-clear');
+  await page.focus('#check [data-cell="0"]');
+  for (const row of ['H  W', 'A  H', '    ', ' H  ']) {
+    for (const letter of row)
+      await page.keyboard.press(letter === ' ' ? 'Space' : letter).then(() => page.keyboard.press('ArrowRight'));
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+  }
+  assert.equal((await verdictOf(page)).text, 'Level 1, for the empty name.');
+  await close();
+});
+
+test('a tap moves a cell on; Clear empties the grid', async () => {
+  const { page, close } = await openCheck();
+  const seen = [];
+  for (let i = 0; i < 5; ++i) {
+    await page.click('#check [data-cell="12"]');
+    seen.push(await page.getAttribute('#check [data-cell="12"]', 'data-icon'));
+  }
+  assert.deepEqual(seen, ['A', 'W', 'H', '', 'A']);
+  assert.equal(await page.getAttribute('#check [data-cell="12"]', 'aria-label'), 'Row 4, column 1: Axe');
+  await checkBoard(page, 9);
+  assert.notDeepEqual(await cellsOf(page), Array(16).fill(''));
+  await page.click('#check-clear');
+  assert.deepEqual(await cellsOf(page), Array(16).fill(''));
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cell: 4,
+                                            text: 'Not a password: Row 2, column 1 is never blank.' });
+  await close();
+});
+
+test('from a board\'s large view to the check: focus, view, and no level marks outside the boards', async () => {
+  const { page, close } = await openCheck({ viewport: { width: 1280, height: 700 } });
+  await type(page, 'Simon');
+  await checkBoard(page, 12);
+  assert.equal(await page.evaluate(() => document.activeElement.closest('#check')?.id), 'check');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.cell), '0');
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('check').getBoundingClientRect();
+    return { top: r.top, bottom: r.bottom, height: window.innerHeight };
+  });
+  assert.ok(box.top >= 0 && box.top < box.height / 2, `the check is not in view: ${JSON.stringify(box)}`);
+  assert.equal((await verdictOf(page)).text, 'This is your level 12 password.');
+  const marked = await page.$$eval('[data-level]', (found) =>
+    found.map((e) => [e.dataset.level, e.classList.contains('board'), e.closest('#check, #large') === null]));
+  assert.deepEqual(marked, [...Array(15)].map((_, i) => [String(i + 1), true, true]));
+  await close();
+});
+
+test('axe-core finds no violations in the check, light and dark', async () => {
+  const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+  for (const colorScheme of ['light', 'dark']) {
+    // axe is injected as an inline script, which the page's policy forbids.
+    const { page, close } = await openCheck({ colorScheme, bypassCSP: true });
+    await page.addScriptTag({ path: axe });
+    for (const grid of ['H  W' + 'A  H' + '    ' + ' H  ', 'H  W' + 'A  A' + '    ' + ' H  ']) {
+      await setGrid(page, grid);
+      const violations = await page.evaluate(async () => (await window.axe.run('#check')).violations);
+      assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], colorScheme);
+    }
+    await close();
+  }
+});
+
+test('at 375 px the check fits, with cells to tap, in light, dark and forced colours', async () => {
+  const looks = [['light', {}], ['dark', { colorScheme: 'dark' }], ['forced', { forcedColors: 'active' }]];
+  for (const [look, options] of looks) {
+    const { page, close } = await openCheck({ viewport: { width: 375, height: 812 }, deviceScaleFactor: 2, ...options });
+    const shot = (what) => page.locator('#check').screenshot({
+      path: path.join(shots, `check-${what}${look === 'light' ? '' : `-${look}`}.png`) });
+    await type(page, 'Simon');
+    await checkBoard(page, 7);
+    await shot('section');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('a');
+    const sizes = await page.evaluate(() => ({
+      scroll: document.documentElement.scrollWidth <= window.innerWidth,
+      grid: document.getElementById('check-grid').getBoundingClientRect().right <= window.innerWidth,
+      cells: [...document.querySelectorAll('#check button[data-cell]')].map((b) => b.getBoundingClientRect())
+        .every((r) => r.width >= 44 && r.height >= 44),
+      ring: getComputedStyle(document.querySelector('#check .fault')).borderTopStyle,
+    }));
+    assert.deepEqual(sizes, { scroll: true, grid: true, cells: true, ring: 'dashed' }, look);
+    await shot('fault');
+    await close();
+  }
+});
