@@ -52,12 +52,18 @@ EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
     return static_cast<long>(report.size);
 }
 
-// The name as read: 8 bytes, zero bytes after a shorter name.
-EMSCRIPTEN_KEEPALIVE const char* webName() {
+// The name as shown, as the report's "Name:" line has it: the name as read
+// up to its first zero byte, 8 bytes at most; webShownNameLength bytes.
+EMSCRIPTEN_KEEPALIVE const char* webShownName() {
     return name.data();
 }
 
-// The icon letters (' ', 'A', 'W', 'H') of the levels' grids, 16 per level
+EMSCRIPTEN_KEEPALIVE std::size_t webShownNameLength() {
+    const auto end = name.begin() + 8;
+    return static_cast<std::size_t>(std::find(name.begin(), end, '\0') - name.begin());
+}
+
+// The icon letters (webIconLetters) of the levels' grids, webCellCount per level
 // in row order, level 1 first.
 EMSCRIPTEN_KEEPALIVE const char* webIcons() {
     return icons.data();
@@ -65,6 +71,25 @@ EMSCRIPTEN_KEEPALIVE const char* webIcons() {
 
 EMSCRIPTEN_KEEPALIVE std::size_t webLevelCount() {
     return levelValues.size();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t webCellCount() {
+    return cellCount;
+}
+
+// The icons, by cell value: webIconCount letters at webIconLetters, the
+// letters the grids hold, and their names, as the report's legend gives them.
+EMSCRIPTEN_KEEPALIVE std::size_t webIconCount() {
+    return iconLetters.size();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* webIconLetters() {
+    return iconLetters.data();
+}
+
+// The name of icon `value` (0 up to webIconCount), zero-terminated.
+EMSCRIPTEN_KEEPALIVE const char* webIconName(std::size_t value) {
+    return value < iconNames.size() ? iconNames[value] : "";
 }
 
 // The report's bytes, as many as webUpdate returned.

@@ -1,109 +1,107 @@
-// The page over the engine: as the player types, the name as the game reads
-// it, the 15 grids and the report to download, all from the engine's entry
-// (entry.cpp). Nothing here knows the name rule or the arithmetic.
+// The page: as the player types, the name as the game reads it, the boards,
+// the report to download and the address, all from the engine
+// (passwords.js). Nothing here knows the name rule or the arithmetic.
 'use strict';
 
-const ICON_NAMES = { A: 'Axe', W: 'Holy Water', H: 'Heart', ' ': 'blank' };
-const SVG = 'http://www.w3.org/2000/svg';
-
-// The boards, built once: per level a heading and 16 cells in row order.
-function buildBoards(container, levelCount) {
-  const cells = [];
-  for (let level = 1; level <= levelCount; ++level) {
-    const board = document.createElement('section');
-    board.className = 'board';
-    board.dataset.level = String(level);
-    board.setAttribute('aria-labelledby', `level-${level}`);
-    const heading = document.createElement('h3');
-    heading.id = `level-${level}`;
-    heading.textContent = `Level ${level}`;
-    const grid = document.createElement('ol');
-    grid.className = 'grid';
-    grid.setAttribute('aria-label', `Level ${level} password, 4 rows of 4, row by row`);
-    for (let k = 0; k < 16; ++k) {
-      const cell = document.createElement('li');
-      const svg = document.createElementNS(SVG, 'svg');
-      svg.setAttribute('viewBox', '0 0 32 32');
-      svg.setAttribute('role', 'img');
-      const use = document.createElementNS(SVG, 'use');
-      svg.append(use);
-      cell.append(svg);
-      grid.append(cell);
-      cells.push({ cell, svg, use, icon: null });
-    }
-    board.append(heading, grid);
-    container.append(board);
-  }
-  return cells;
-}
-
-function showIcon(entry, letter) {
-  if (entry.icon === letter)
+function start() {
+  const opening = openPasswords();
+  if (opening === null) {
+    document.getElementById('alert').textContent =
+      'This page needs WebAssembly to work out the passwords, and this browser does not offer it.';
     return;
-  entry.icon = letter;
-  entry.cell.dataset.icon = letter === ' ' ? '' : letter;
-  entry.svg.setAttribute('aria-label', ICON_NAMES[letter] ?? 'blank');
-  if (letter === ' ')
-    entry.use.removeAttribute('href');
-  else
-    entry.use.setAttribute('href', `#icon-${letter}`);
+  }
+  opening.then(run);
 }
 
-async function start() {
-  const engine = await createEngine();
+function run(passwords) {
+  const { levelCount, cellCount, icons } = passwords;
   const input = document.getElementById('name');
   const asRead = document.getElementById('as-read');
+  const forName = document.getElementById('for-name');
   const download = document.getElementById('download');
   const status = document.getElementById('status');
-  const levelCount = engine._webLevelCount();
-  const cells = buildBoards(document.getElementById('boards'), levelCount);
-  const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
+
+  const root = document.documentElement.style;
+  root.setProperty('--levels', String(levelCount));
+  root.setProperty('--icons', String(icons.length));
+  buildLegend(document.getElementById('legend'), icons);
+  buildLevelLinks(document.getElementById('level-links'), levelCount, (n) => addressOf({ level: n }));
+
+  const openLarge = setUpLargeView(cellCount);
+  let latest = null;
+  const boards = buildBoards(document.getElementById('boards'), levelCount, cellCount, (level) =>
+    openLarge(level, latest.shown, latest.levels[level - 1], boards[level - 1].button));
+
+  let level = null;
+  const keeper = stateKeeper(() => ({ name: input.value, level }));
   let reportUrl = null;
 
   function update() {
-    const bytes = encoder.encode(input.value);
-    const text = engine._malloc(Math.max(bytes.length, 1));
-    if (text === 0) {
+    const result = passwords.read(input.value);
+    if (result === null) {
       status.textContent = 'That is too long to read.';
       return;
     }
-    engine.HEAPU8.set(bytes, text);
-    const size = engine._webUpdate(text, bytes.length);
-    engine._free(text);
-    const heap = engine.HEAPU8;
-
-    const nameAt = engine._webName();
-    const name = heap.subarray(nameAt, nameAt + 8);
-    const end = name.indexOf(0);
-    const shown = decoder.decode(end < 0 ? name : name.subarray(0, end));
+    latest = result;
+    const { shown } = result;
     asRead.textContent = shown === '' ? '(empty)' : shown;
-
-    const iconsAt = engine._webIcons();
-    cells.forEach((entry, i) => showIcon(entry, String.fromCharCode(heap[iconsAt + i])));
+    forName.textContent = shown === '' ? 'the empty name' : shown;
+    document.title = titleFor(shown);
+    result.levels.forEach((levelIcons, n) =>
+      levelIcons.forEach((icon, i) => showIcon(boards[n].cells[i], icon)));
 
     if (reportUrl !== null)
       URL.revokeObjectURL(reportUrl);
     reportUrl = null;
-    if (size < 0) {
+    if (result.report === null) {
       download.removeAttribute('href');
       status.textContent = 'The report could not be made.';
       return;
     }
-    const reportAt = engine._webReport();
-    const report = heap.slice(reportAt, reportAt + size);
-    reportUrl = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
+    reportUrl = URL.createObjectURL(new Blob([result.report], { type: 'text/plain' }));
     download.href = reportUrl;
     status.textContent = '';
+  }
+
+  // Brings level `n`'s board into view; `focus` moves the focus to it too.
+  function showLevel(n, focus) {
+    const board = boards[n - 1];
+    if (board === undefined)
+      return;
+    board.board.scrollIntoView({ block: 'start' });
+    if (focus)
+      board.button.focus({ preventScroll: true });
   }
 
   input.addEventListener('input', (event) => {
     update();
     // Keystroke to updated boards, for the benchmark.
     performance.measure('update', { start: event.timeStamp, end: performance.now() });
+    keeper.soon();
   });
+  // A level link, or an address edited by hand: "#level=N" keeps the name.
+  window.addEventListener('hashchange', () => {
+    const wanted = readAddress(location.hash);
+    if (wanted.name !== null && wanted.name !== input.value) {
+      input.value = wanted.name;
+      update();
+    }
+    if (wanted.level !== null) {
+      level = wanted.level;
+      showLevel(level, true);
+    }
+    keeper.now();
+  });
+  document.getElementById('print').addEventListener('click', () => window.print());
+
+  const opened = readAddress(location.hash);
+  input.value = opened.name ?? recallName();
+  level = opened.level;
   update();
   performance.mark('boards-drawn');
+  if (level !== null)
+    showLevel(level, false);
+  keeper.now();
 }
 
 start();

@@ -1,71 +1,27 @@
 // The web page in headless Chromium, served from 127.0.0.1 and opened from
 // disk: what it shows and offers for typed names, against the console
-// program's own reports, and its width, accessibility and requests.
-import { launch, openPage, serve, siteDir } from './browser.mjs';
+// program's own reports and the reference reports; the engine's tables on the
+// page; its text alternatives, rows and accessibility.
+import { fileUrl, launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { downloaded, gridsOf, legendOf, nativeReport, referenceReport } from './reports.mjs';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { createRequire } from 'node:module';
 
-const native = process.env.QUILLMAP_NATIVE;
-const reference = process.env.QUILLMAP_REFERENCE;
-const shots = process.env.QUILLMAP_SHOTS ?? '.';
-
-// The report the console program writes for `text` on its standard input.
-function nativeReport(text) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-web-'));
-  try {
-    execFileSync(native, { cwd: dir, input: Buffer.from(text, 'utf8'), stdio: ['pipe', 'ignore', 'inherit'] });
-    return fs.readFileSync(path.join(dir, 'quillmap_output.txt'));
-  } finally {
-    fs.rmSync(dir, { recursive: true });
-  }
-}
-
-// The 15 grids of a report, 16 icon letters each ('' for a blank).
-function gridsOf(report) {
-  const grids = [];
-  for (const block of report.toString('latin1').split('\nLevel ').slice(1)) {
-    const cells = [...block.matchAll(/\[(.)\]/g)].map((m) => (m[1] === ' ' ? '' : m[1]));
-    grids.push(cells.slice(0, 16));
-  }
-  return grids;
-}
-
-async function type(page, text) {
-  await page.fill('input#name', text);
-}
-
-async function shownGrids(page) {
-  return page.$$eval('[data-level]', (boards) =>
-    boards.map((b) => [b.dataset.level, [...b.querySelectorAll('[data-icon]')].map((c) => c.dataset.icon)]));
-}
-
-// The bytes of the file that the download link gives, as a player gets it.
-async function downloaded(page) {
-  const link = page.locator('a[download="quillmap_output.txt"]');
-  assert.match(await link.getAttribute('href'), /^blob:/);
-  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-  assert.equal(download.suggestedFilename(), 'quillmap_output.txt');
-  return fs.readFileSync(await download.path());
-}
+const levels = [...Array(15)].map((_, i) => String(i + 1));
 
 // What the page must show and offer for the text now typed.
 async function expectMatchesConsole(page, label) {
   const typed = await page.inputValue('input#name');
   const expected = nativeReport(typed);
   const grids = await shownGrids(page);
-  assert.deepEqual(grids.map(([level]) => level), [...Array(15)].map((_, i) => String(i + 1)), label);
+  assert.deepEqual(grids.map(([level]) => level), levels, label);
   assert.deepEqual(grids.map(([, cells]) => cells), gridsOf(expected), `${label}: grids`);
   assert.ok((await downloaded(page)).equals(expected), `${label}: download bytes`);
 }
 
 let browser;
 let server;
-const requests = [];
 
 before(async () => {
   browser = await launch();
@@ -73,29 +29,31 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  server?.close();
+  await server?.stop();
 });
-
-async function newContext(options = {}) {
-  const context = await browser.newContext(options);
-  context.on('request', (request) => requests.push(request.url()));
-  return context;
-}
 
 describe('served from 127.0.0.1', () => {
   let context;
   let page;
   before(async () => {
-    context = await newContext();
+    context = await browser.newContext();
     page = await openPage(context, `${server.origin}/`);
   });
   after(() => context.close());
 
-  test('matches the reference report for Quill', async () => {
-    await type(page, 'Quill');
-    const expected = fs.readFileSync(reference);
-    assert.ok((await downloaded(page)).equals(expected));
-    assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(expected));
+  const references = [
+    { text: 'Quill', reference: 'quill' },
+    { text: 'Belmontsxy', reference: 'belmonts' },
+    { text: 'a19Z', reference: 'digits' },
+    { text: '', reference: 'empty' },
+  ];
+  test('matches the reference reports', async () => {
+    for (const { text, reference } of references) {
+      await type(page, text);
+      const expected = referenceReport(reference);
+      assert.ok((await downloaded(page)).equals(expected), reference);
+      assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(expected), reference);
+    }
   });
 
   const cases = [
@@ -121,18 +79,59 @@ describe('served from 127.0.0.1', () => {
   test('the name is shown as text, never as HTML', async () => {
     await type(page, '<b>x</b>');
     assert.equal(await page.textContent('#as-read'), '<b>x</b>');
-    assert.equal(await page.$$eval('#as-read *', (found) => found.length), 0);
+    assert.equal(await page.$$eval('#as-read *, #for-name *', (found) => found.length), 0);
+    assert.equal(await page.title(), '<b>x</b> · quillmap: Quillmarsh level passwords');
   });
 
-  test('every cell has its text alternative', async () => {
+  test('with the field empty it asks for a name and says whose grids these are', async () => {
+    await type(page, 'Simon');
+    assert.equal(await page.textContent('#passwords-title'), 'Passwords for Simon');
+    assert.equal(await page.title(), 'Simon · quillmap: Quillmarsh level passwords');
+    await type(page, '');
+    assert.equal(await page.getAttribute('input#name', 'placeholder'), 'Type your player name');
+    assert.match(await page.textContent('#name-rule'), /^Type your name as in the game/);
+    assert.equal(await page.textContent('#passwords-title'), 'Passwords for the empty name');
+    assert.equal(await page.title(), 'quillmap: Quillmarsh level passwords');
+    assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(referenceReport('empty')));
+  });
+
+  test('the legend is the report\'s, and every cell has its text alternative', async () => {
     await type(page, 'Quill');
-    const seen = await page.$$eval('[data-icon] svg', (svgs) =>
+    const legend = await page.$$eval('#legend li', (items) => items.map((li) => li.textContent));
+    const names = Object.fromEntries(legendOf(referenceReport('quill')));
+    assert.deepEqual(legend, [...Object.entries(names).map(([letter, name]) => `${letter} = ${name}`), 'blank']);
+    names[''] = 'blank';
+
+    const seen = await page.$$eval('[data-level] [data-icon] svg', (svgs) =>
       svgs.map((s) => [s.parentElement.dataset.icon, s.getAttribute('role'), s.getAttribute('aria-label')]));
-    const names = { A: 'Axe', W: 'Holy Water', H: 'Heart', '': 'blank' };
     assert.equal(seen.length, 15 * 16);
     for (const [icon, role, label] of seen)
       assert.deepEqual([role, label], ['img', names[icon]]);
-    assert.deepEqual(new Set(seen.map(([icon]) => icon)), new Set(['A', 'W', 'H', '']));
+    assert.deepEqual(new Set(seen.map(([icon]) => icon)), new Set(Object.keys(names)));
+  });
+
+  test('a screen reader hears each grid as numbered rows of icons, under one label', async () => {
+    await type(page, 'Simonbelmont');
+    const names = { A: 'Axe', W: 'Holy Water', H: 'Heart', '': 'blank' };
+    const expected = gridsOf(nativeReport('Simonbelmont')).map((cells) =>
+      [0, 1, 2, 3].map((r) => [`Row ${r + 1}`, ...cells.slice(4 * r, 4 * r + 4).map((icon) => names[icon])]));
+
+    // Chromium's own accessibility tree: per table, its rows, each row its
+    // header's name, then its cells' names.
+    const cdp = await context.newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const kids = (n) => (n.childIds ?? []).map((id) => byId.get(id)).filter((k) => k && !k.ignored);
+    const role = (n) => n.role?.value;
+    const name = (n) => n.name?.value ?? '';
+    const tables = nodes.filter((n) => role(n) === 'table');
+    const heard = tables.map((t) => kids(t).filter((r) => role(r) === 'row').map((r) => kids(r).map(name)));
+    await cdp.detach();
+    assert.deepEqual(heard, expected);
+    assert.deepEqual(tables.map(name), tables.map(() => ''), 'a grid repeats its board\'s label');
+
+    const labels = nodes.filter((n) => role(n) === 'button' && /^Level /.test(name(n))).map(name);
+    assert.deepEqual(labels, levels.map((n) => `Level ${n}`));
   });
 
   test('a 10,000-character paste does not hang', async () => {
@@ -144,44 +143,32 @@ describe('served from 127.0.0.1', () => {
     }
     assert.equal(await page.textContent('#as-read'), 'Quill');
   });
+
+  test('the footer gives the version the build was made for', async () => {
+    assert.equal(await page.textContent('footer p:last-child'), `quillmap ${process.env.QUILLMAP_VERSION}`);
+  });
 });
 
 test('opened from disk, it works the same', async () => {
-  const context = await newContext();
-  const page = await openPage(context, `file://${path.join(siteDir, 'index.html')}`);
+  const context = await browser.newContext();
+  const page = await openPage(context, fileUrl());
   await type(page, 'Quill');
-  assert.ok((await downloaded(page)).equals(fs.readFileSync(reference)));
+  assert.ok((await downloaded(page)).equals(referenceReport('quill')));
   await type(page, 'Simonbelmont');
   await expectMatchesConsole(page, 'from disk');
   await context.close();
 });
 
-test('at phone width there is no sideways scrolling', async () => {
-  const context = await newContext({ viewport: { width: 375, height: 812 }, deviceScaleFactor: 2 });
-  const page = await openPage(context, `${server.origin}/`);
-  await type(page, 'Simonbelmont');
-  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
-            'the page is wider than the screen');
-  await page.screenshot({ path: path.join(shots, 'page-phone.png'), fullPage: true });
-  await context.close();
-});
-
-test('axe-core finds no violations', async () => {
-  // axe is injected as an inline script, which the page's policy forbids.
-  const context = await newContext({ viewport: { width: 1280, height: 900 }, bypassCSP: true });
-  const page = await openPage(context, `${server.origin}/`);
-  await type(page, 'Simonbelmont');
-  await page.screenshot({ path: path.join(shots, 'page-desktop.png'), fullPage: true });
+test('axe-core finds no violations, in the light and the dark scheme', async () => {
   const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-  await page.addScriptTag({ path: axe });
-  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
-  assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
-  await context.close();
-});
-
-test('the page asks for nothing but its own files', () => {
-  assert.ok(requests.length > 0);
-  const own = (url) => url.startsWith(`${server.origin}/`) || url.startsWith(`file://${siteDir}/`) ||
-                       url.startsWith('blob:') || url.startsWith('data:');
-  assert.deepEqual(requests.filter((url) => !own(url)), []);
+  for (const colorScheme of ['light', 'dark']) {
+    // axe is injected as an inline script, which the page's policy forbids.
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, bypassCSP: true, colorScheme });
+    const page = await openPage(context, `${server.origin}/`);
+    await type(page, 'Simonbelmont');
+    await page.addScriptTag({ path: axe });
+    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
+    assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], colorScheme);
+    await context.close();
+  }
 });

@@ -1,0 +1,93 @@
+// The page's state in its address and on this device. After the '#' the
+// address holds name=TEXT, the text as typed, and level=N once a level is
+// picked: "#name=Simon&level=7". Each value is encoded with
+// encodeURIComponent, so any text comes through, '&', '#', blanks and UTF-8
+// included. The text last typed is kept in this browser's storage for the
+// next visit to the bare address; an empty field forgets it.
+'use strict';
+
+const storedNameKey = 'quillmap.name';
+const pageTitle = document.title;
+
+function decodePart(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text; // not percent-encoded: taken as it stands
+  }
+}
+
+// { name, level } from an address's fragment; each null when absent.
+function readAddress(hash) {
+  const state = { name: null, level: null };
+  for (const part of hash.replace(/^#/, '').split('&')) {
+    const at = part.indexOf('=');
+    if (at < 0)
+      continue;
+    const key = part.slice(0, at);
+    const value = decodePart(part.slice(at + 1));
+    if (key === 'name')
+      state.name = value;
+    else if (key === 'level' && /^[0-9]+$/.test(value))
+      state.level = Number(value);
+  }
+  return state;
+}
+
+// The fragment for a state, '' for the empty name with no level.
+function addressOf({ name, level }) {
+  const parts = [];
+  if (name)
+    parts.push(`name=${encodeURIComponent(name)}`);
+  if (level)
+    parts.push(`level=${level}`);
+  return parts.length === 0 ? '' : `#${parts.join('&')}`;
+}
+
+// Storage may be switched off or full: the page then just forgets.
+function recallName() {
+  try {
+    return localStorage.getItem(storedNameKey) ?? '';
+  } catch {
+    return '';
+  }
+}
+
+function rememberName(text) {
+  try {
+    if (text === '')
+      localStorage.removeItem(storedNameKey);
+    else
+      localStorage.setItem(storedNameKey, text);
+  } catch {
+    // nothing kept
+  }
+}
+
+function titleFor(shown) {
+  return shown === '' ? pageTitle : `${shown} · ${pageTitle}`;
+}
+
+// Writes the state to the address (without a new history entry) and to
+// storage a moment after the last change, and at once when the page is left:
+// browsers limit how often a page may rewrite its address.
+function stateKeeper(currentState) {
+  let timer = 0;
+  function write() {
+    clearTimeout(timer);
+    timer = 0;
+    const state = currentState();
+    const address = addressOf(state);
+    if (address !== location.hash)
+      history.replaceState(history.state, '', address === '' ? location.pathname + location.search : address);
+    rememberName(state.name);
+  }
+  window.addEventListener('pagehide', () => timer && write());
+  return {
+    soon() {
+      clearTimeout(timer);
+      timer = setTimeout(write, 150);
+    },
+    now: write,
+  };
+}

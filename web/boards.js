@@ -1,0 +1,118 @@
+// The boards: one grid of icons per level, each heard row by row ("Row 2",
+// then its icons in order), each a button that opens it large; the legend and
+// the links to each level, all from the engine's tables.
+'use strict';
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+function element(name, className, text) {
+  const made = document.createElement(name);
+  if (className)
+    made.className = className;
+  if (text !== undefined)
+    made.textContent = text;
+  return made;
+}
+
+function iconSvg() {
+  const svg = document.createElementNS(SVG_NS, 'svg');
+  svg.setAttribute('viewBox', '0 0 32 32');
+  const use = document.createElementNS(SVG_NS, 'use');
+  svg.append(use);
+  return { svg, use };
+}
+
+// Points `use` at the icon's drawing; a blank has none.
+function drawIcon(use, icon) {
+  if (icon.letter.trim() === '')
+    use.removeAttribute('href');
+  else
+    use.setAttribute('href', `#icon-${icon.letter}`);
+}
+
+// A square grid of `cellCount` cells as a table of rows, each row headed by
+// its number. Returns the grid and its cells in row order.
+function buildGrid(cellCount) {
+  const side = Math.round(Math.sqrt(cellCount));
+  const grid = element('div', 'grid');
+  grid.setAttribute('role', 'table');
+  const cells = [];
+  for (let row = 1; row <= side; ++row) {
+    const line = element('div', 'row');
+    line.setAttribute('role', 'row');
+    const head = element('span', 'row-head', `Row ${row}`);
+    head.setAttribute('role', 'rowheader');
+    line.append(head);
+    for (let column = 0; column < side; ++column) {
+      const cell = element('span', 'cell');
+      cell.setAttribute('role', 'cell');
+      const { svg, use } = iconSvg();
+      svg.setAttribute('role', 'img');
+      cell.append(svg);
+      line.append(cell);
+      cells.push({ cell, svg, use, icon: null });
+    }
+    grid.append(line);
+  }
+  return { grid, cells };
+}
+
+// Shows `icon` in a cell of buildGrid's.
+function showIcon(entry, icon) {
+  if (entry.icon === icon)
+    return;
+  entry.icon = icon;
+  entry.cell.dataset.icon = icon.letter.trim();
+  entry.svg.setAttribute('aria-label', icon.name);
+  drawIcon(entry.use, icon);
+}
+
+// The boards, level 1 first, each a heading whose button opens the board
+// (the button covers the whole board) and a grid. Returns per level its
+// board, button and cells.
+function buildBoards(container, levelCount, cellCount, onOpen) {
+  const boards = [];
+  for (let level = 1; level <= levelCount; ++level) {
+    const board = element('div', 'board');
+    board.id = `level-${level}`;
+    board.dataset.level = String(level);
+    const heading = element('h3');
+    const button = element('button', 'open', `Level ${level}`);
+    button.type = 'button';
+    button.setAttribute('aria-haspopup', 'dialog');
+    button.addEventListener('click', () => onOpen(level));
+    heading.append(button);
+    const { grid, cells } = buildGrid(cellCount);
+    board.append(heading, grid);
+    container.append(board);
+    boards.push({ board, button, cells });
+  }
+  return boards;
+}
+
+// The legend: each icon's drawing, letter and name; a blank, its name
+// alone, last.
+function buildLegend(list, icons) {
+  const isBlank = (icon) => icon.letter.trim() === '';
+  for (const icon of [...icons.filter((each) => !isBlank(each)), ...icons.filter(isBlank)]) {
+    const item = element('li');
+    const { svg, use } = iconSvg();
+    svg.setAttribute('aria-hidden', 'true');
+    svg.classList.add('swatch');
+    drawIcon(use, icon);
+    item.append(svg, isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`);
+    list.append(item);
+  }
+}
+
+// The links "Level 1" to "Level N" ("1" to "N" on screen).
+function buildLevelLinks(list, levelCount, hrefOf) {
+  for (let level = 1; level <= levelCount; ++level) {
+    const link = element('a');
+    link.href = hrefOf(level);
+    link.append(element('span', 'visually-hidden', 'Level '), String(level));
+    const item = element('li');
+    item.append(link);
+    list.append(item);
+  }
+}

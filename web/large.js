@@ -1,0 +1,37 @@
+// One board large, in a modal dialog: its level, the name as shown and its
+// grid as wide as the screen allows. Escape, the close button or a click
+// beside the dialog closes it, and the focus goes back to the board's button.
+'use strict';
+
+function setUpLargeView(cellCount) {
+  const dialog = document.getElementById('large');
+  const title = document.getElementById('large-title');
+  const name = document.getElementById('large-name');
+  const { grid, cells } = buildGrid(cellCount);
+  grid.classList.add('large-grid');
+  document.getElementById('large-grid').replaceWith(grid);
+  let opener = null;
+
+  document.getElementById('large-close').addEventListener('click', () => dialog.close());
+  // A click on the backdrop reaches the dialog itself, outside its box.
+  dialog.addEventListener('click', (event) => {
+    const box = dialog.getBoundingClientRect();
+    const inside = event.clientX >= box.left && event.clientX <= box.right &&
+                   event.clientY >= box.top && event.clientY <= box.bottom;
+    if (event.target === dialog && !inside)
+      dialog.close();
+  });
+  dialog.addEventListener('close', () => {
+    opener?.focus();
+    opener = null;
+  });
+
+  // Shows level `level` with its icons; `from` gets the focus back.
+  return function open(level, shown, icons, from) {
+    title.textContent = `Level ${level}`;
+    name.textContent = shown === '' ? '(empty)' : shown;
+    icons.forEach((icon, i) => showIcon(cells[i], icon));
+    opener = from;
+    dialog.showModal();
+  };
+}

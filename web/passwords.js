@@ -1,0 +1,63 @@
+// The engine as the page sees it, through its entry (entry.cpp): the typed
+// text in; the name as shown, every level's icon letters and the report's
+// bytes out; and the engine's own tables: the icons' letters and names, the
+// number of levels and of cells in a grid. The page knows no rule of its own.
+'use strict';
+
+// Resolves to the engine once it is compiled, or gives null where the
+// browser has no WebAssembly.
+function openPasswords() {
+  if (typeof WebAssembly !== 'object')
+    return null;
+  return createEngine().then((module) => passwordsOf(module.entry()));
+}
+
+function passwordsOf(engine) {
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // The memory's view is taken afresh after each call: it may have grown.
+  const heap = engine.heap;
+  const cString = (at) => {
+    const bytes = heap();
+    return decoder.decode(bytes.subarray(at, bytes.indexOf(0, at)));
+  };
+
+  const levelCount = engine.webLevelCount();
+  const cellCount = engine.webCellCount();
+  const letters = engine.webIconLetters();
+  // By cell value: { letter, name, code }, code being the letter's byte.
+  const icons = Array.from({ length: engine.webIconCount() }, (_, value) => {
+    const code = heap()[letters + value];
+    return { letter: String.fromCharCode(code), name: cString(engine.webIconName(value)), code };
+  });
+  const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
+
+  // What the engine makes of `text`: { shown, levels, report }, `levels`
+  // holding one array of icons per level; `report` is null when it could
+  // not be made. Null when the text does not fit in memory.
+  function read(text) {
+    const bytes = encoder.encode(text);
+    const at = engine.malloc(Math.max(bytes.length, 1));
+    if (at === 0)
+      return null;
+    heap().set(bytes, at);
+    const size = engine.webUpdate(at, bytes.length);
+    engine.free(at);
+
+    const memory = heap();
+    const nameAt = engine.webShownName();
+    const shown = decoder.decode(memory.subarray(nameAt, nameAt + engine.webShownNameLength()));
+    const iconsAt = engine.webIcons();
+    const levels = Array.from({ length: levelCount }, (_, level) => {
+      const from = iconsAt + level * cellCount;
+      return Array.from(memory.subarray(from, from + cellCount), (code) => iconOfCode.get(code));
+    });
+    const reportAt = engine.webReport();
+    const report = size < 0 ? null : memory.slice(reportAt, reportAt + size);
+    return { shown, levels, report };
+  }
+
+  // The engine itself too, for the check (check.js).
+  return { levelCount, cellCount, icons, read, engine };
+}

@@ -1,0 +1,82 @@
+// One board large: each board is a control that the keyboard reaches; it
+// opens in a dialog with its level, the name and big cells, and closes back
+// to the board that opened it.
+import { launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+let browser;
+let server;
+let context;
+let page;
+before(async () => {
+  browser = await launch();
+  server = await serve();
+  context = await browser.newContext({ viewport: { width: 375, height: 812 } });
+  page = await openPage(context, `${server.origin}/`);
+  await type(page, 'Simonbelmont');
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const focusedLevel = () => page.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level);
+
+const ways = [
+  { open: 'a tap on the grid', close: 'Escape', level: 7 },
+  { open: 'Enter on the board', close: 'the close button', level: 12 },
+  { open: 'Space on the board', close: 'a tap beside it', level: 1 },
+];
+for (const way of ways) {
+  test(`${way.open} opens it large; ${way.close} closes it and the focus goes back`, async () => {
+    const board = page.locator(`[data-level="${way.level}"]`);
+    if (way.open === 'a tap on the grid') {
+      // The board's button lies over its grid: the tap reaches it there.
+      await board.scrollIntoViewIfNeeded();
+      const box = await board.locator('.grid').boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    } else {
+      await board.locator('button').focus();
+      await page.keyboard.press(way.open === 'Enter on the board' ? 'Enter' : 'Space');
+    }
+    const dialog = page.locator('dialog#large');
+    assert.ok(await dialog.evaluate((d) => d.open && d.matches(':modal')));
+    assert.equal(await dialog.locator('h2').textContent(), `Level ${way.level}`);
+    assert.equal(await page.textContent('#large-name'), 'Simonbel');
+    const large = await dialog.locator('[data-icon]').evaluateAll((found) => found.map((c) => c.dataset.icon));
+    const grids = await shownGrids(page);
+    assert.deepEqual(large, grids[way.level - 1][1]);
+    const sizes = await dialog.locator('[data-icon]').evaluateAll((found) =>
+      found.map((c) => Math.min(c.getBoundingClientRect().width, c.getBoundingClientRect().height)));
+    assert.ok(Math.min(...sizes) >= 64, `cells of ${Math.min(...sizes)} px at 375 px`);
+
+    if (way.close === 'Escape')
+      await page.keyboard.press('Escape');
+    else if (way.close === 'the close button')
+      await page.click('#large-close');
+    else
+      await page.mouse.click(5, 5);
+    assert.ok(!(await dialog.evaluate((d) => d.open)));
+    assert.equal(await focusedLevel(), String(way.level));
+  });
+}
+
+test('the keyboard reaches every board, in order', async () => {
+  await page.focus('input#name');
+  const reached = [];
+  for (let i = 0; i < 60 && reached.length < 15; ++i) {
+    await page.keyboard.press('Tab');
+    const level = await focusedLevel();
+    if (level !== undefined && !reached.includes(level))
+      reached.push(level);
+  }
+  assert.deepEqual(reached, [...Array(15)].map((_, i) => String(i + 1)));
+});
+
+test('data-level belongs to the 15 boards alone; the large view\'s cells carry data-icon', async () => {
+  assert.deepEqual(await page.$$eval('[data-level]', (found) => found.map((e) => e.className)),
+                   Array(15).fill('board'));
+  assert.equal(await page.$$eval('dialog [data-icon]', (found) => found.length), 16);
+  assert.equal(await page.$$eval('dialog [data-level], dialog[data-level]', (found) => found.length), 0);
+});

@@ -1,0 +1,77 @@
+// Clean loading: over http and from disk, first visit and again, no console
+// error or warning, no failed request or error status, nothing asked of any
+// other origin; without WebAssembly or JavaScript the page says what it needs.
+import { fileUrl, launch, openPage, serve, siteDir, waitForBoards } from './browser.mjs';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+let browser;
+let server;
+before(async () => {
+  browser = await launch();
+  server = await serve();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('it loads cleanly over http and from disk, and asks for nothing but its own files', async () => {
+  for (const url of [`${server.origin}/`, fileUrl()]) {
+    const context = await browser.newContext();
+    const trouble = [];
+    const requests = [];
+    context.on('request', (request) => requests.push(request.url()));
+    context.on('requestfailed', (request) => trouble.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
+    context.on('response', (response) => {
+      if (response.status() >= 400)
+        trouble.push(`${response.status()}: ${response.url()}`);
+    });
+    const watch = (page) => {
+      page.on('console', (message) => {
+        if (message.type() === 'error' || message.type() === 'warning')
+          trouble.push(`console ${message.type()}: ${message.text()}`);
+      });
+      page.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
+    };
+    context.on('page', watch);
+    const page = await openPage(context, url);
+    if (url.startsWith('http'))
+      await page.evaluate(() => navigator.serviceWorker.ready);
+    // Again, with the service worker's files where there is one.
+    await page.reload();
+    await waitForBoards(page);
+    // The favicon and the manifest are asked for after the load.
+    await page.waitForTimeout(300);
+    assert.deepEqual(trouble, [], url);
+
+    const own = (request) => request.startsWith(`${server.origin}/`) || request.startsWith(`file://${siteDir}/`) ||
+                             request.startsWith('blob:');
+    assert.ok(requests.length > 0);
+    assert.deepEqual(requests.filter((request) => !own(request)), [], url);
+    await context.close();
+  }
+});
+
+test('without WebAssembly, or without JavaScript, the page says what it needs', async () => {
+  const cases = [
+    { what: 'no WebAssembly', options: {}, init: () => delete globalThis.WebAssembly,
+      selector: '[role="alert"]', says: /needs WebAssembly/ },
+    { what: 'no JavaScript', options: { javaScriptEnabled: false }, selector: '.alert',
+      says: /needs JavaScript/ },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(c.options);
+    if (c.init)
+      await context.addInitScript(c.init);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${server.origin}/`);
+    const shown = page.locator(c.selector).filter({ hasText: c.says });
+    await shown.waitFor({ state: 'visible' });
+    assert.deepEqual(errors, [], c.what);
+    await context.close();
+  }
+});

@@ -1,0 +1,156 @@
+// What a person sees: the page at desktop and phone widths in the light and
+// dark schemes, under forced colours and on paper; that nothing moves while
+// it loads. Saves the screenshots and the printed PDF in QUILLMAP_SHOTS.
+import { launch, openPage, serve, type } from './browser.mjs';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const shots = process.env.QUILLMAP_SHOTS ?? '.';
+
+let browser;
+let server;
+before(async () => {
+  browser = await launch();
+  server = await serve();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// Per element of `selector`, the sides of its border that are not drawn, or
+// whose colour keeps less than `ratio` to the element's own background and
+// to the page's: [] when every line is there.
+function undrawnLines(page, selector, ratio) {
+  return page.$$eval(selector, (elements, least) => {
+    const rgb = (colour) => colour.match(/[\d.]+/g).map(Number);
+    const luminance = (colour) => {
+      const [r, g, b] = rgb(colour).map((v) => v / 255).map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const contrast = (a, b) => {
+      const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (hi + 0.05) / (lo + 0.05);
+    };
+    const opaque = (colour) => (rgb(colour)[3] ?? 1) > 0;
+    const pageBackground = getComputedStyle(document.documentElement).backgroundColor;
+    const faults = [];
+    elements.forEach((element, i) => {
+      const style = getComputedStyle(element);
+      const own = opaque(style.backgroundColor) ? style.backgroundColor : pageBackground;
+      for (const side of ['Top', 'Right', 'Bottom', 'Left']) {
+        const colour = style[`border${side}Color`];
+        const drawn = parseFloat(style[`border${side}Width`]) >= 1 && style[`border${side}Style`] === 'solid' &&
+                      opaque(colour) && contrast(colour, own) >= least && contrast(colour, pageBackground) >= least;
+        if (!drawn)
+          faults.push(`${i} ${side}: ${colour} on ${own} / ${pageBackground}`);
+      }
+    });
+    return faults;
+  }, ratio);
+}
+
+const cells = '[data-level] [data-icon]';
+
+test('at 1280, 375 and 320 px, light and dark: no sideways scrolling, lines at 3:1', async () => {
+  for (const width of [1280, 375, 320]) {
+    for (const colorScheme of ['light', 'dark']) {
+      const label = `${width} px, ${colorScheme}`;
+      const context = await browser.newContext({ viewport: { width, height: 900 }, colorScheme });
+      const page = await openPage(context, `${server.origin}/`);
+      await type(page, 'Simonbelmont');
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+                `${label}: the page is wider than the screen`);
+      assert.deepEqual(await undrawnLines(page, `${cells}, .swatch`, 3), [], label);
+      await page.screenshot({ path: path.join(shots, `page-${width}-${colorScheme}.png`), fullPage: true });
+      await context.close();
+    }
+  }
+});
+
+test('at 320 px the boards keep a sensible size and the legend wraps tidily', async () => {
+  const context = await browser.newContext({ viewport: { width: 320, height: 640 } });
+  const page = await openPage(context, `${server.origin}/`);
+  const boards = await page.$$eval('[data-level] .grid', (grids) => grids.map((g) => g.getBoundingClientRect().width));
+  assert.ok(boards.every((width) => width >= 128), `boards ${boards.join(', ')} px wide`);
+  // Each entry on one line, all inside the screen, in columns.
+  const items = await page.$$eval('#legend li', (lis) => lis.map((li) => {
+    const box = li.getBoundingClientRect();
+    return { left: box.left, right: box.right, top: box.top, height: box.height, lines: li.getClientRects().length };
+  }));
+  const [first] = items;
+  for (const item of items) {
+    assert.ok(item.right <= 320 - 16 && item.height <= first.height, JSON.stringify(item));
+    assert.ok(items.filter((other) => other.left === item.left).length >= 2, 'the legend has no columns');
+  }
+  await context.close();
+});
+
+test('under forced colours every cell keeps its lines and every icon its colours', async () => {
+  const context = await browser.newContext({ viewport: { width: 375, height: 812 }, colorScheme: 'dark' });
+  const page = await openPage(context, `${server.origin}/`);
+  await type(page, 'Simonbelmont');
+  // Forced colours as the DevTools protocol emulates them.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+  assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
+  assert.deepEqual(await undrawnLines(page, cells, 3), []);
+  const kept = await page.$$eval(`${cells} svg, .swatch`, (svgs) => svgs.map((s) => getComputedStyle(s).forcedColorAdjust));
+  assert.deepEqual(new Set(kept), new Set(['none']));
+  await page.screenshot({ path: path.join(shots, 'page-forced-colors.png'), fullPage: true });
+  await context.close();
+});
+
+// The pages of a PDF that Chromium writes, and the size of each.
+function pdfPages(pdf) {
+  const text = pdf.toString('latin1');
+  return [...text.matchAll(/\/Type \/Page\b(?!s)/g)].length === 0 ? [] :
+    [...text.matchAll(/\/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]/g)].map((m) => [Number(m[1]), Number(m[2])]);
+}
+
+test('prints on one A4 page: title, name, legend and every board, lines drawn as borders', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  await type(page, 'Simonbelmont');
+  const pdf = await page.pdf({ format: 'A4', printBackground: false, preferCSSPageSize: true });
+  fs.writeFileSync(path.join(shots, 'page-print.pdf'), pdf);
+  const pages = pdfPages(pdf);
+  assert.equal(pages.length, 1, 'pages');
+  // A4 is 595 x 842 points.
+  assert.ok(Math.abs(pages[0][0] - 595.3) < 1 && Math.abs(pages[0][1] - 841.9) < 1, `page size ${pages[0]}`);
+
+  await page.emulateMedia({ media: 'print' });
+  assert.deepEqual(await undrawnLines(page, cells, 3), []);
+  const shown = async (selector) => page.$$eval(selector, (found) => found.map((e) => e.checkVisibility()));
+  for (const selector of ['h1', '#passwords-title', '#legend li', '[data-level]', '[data-level] h3'])
+    assert.ok((await shown(selector)).every(Boolean), `${selector} is not printed`);
+  assert.equal(await page.textContent('#passwords-title'), 'Passwords for Simonbel');
+  for (const selector of ['input#name', '.levels', '#download', '#print', 'footer', '.note'])
+    assert.ok(!(await shown(selector)).some(Boolean), `${selector} is printed`);
+  const breaks = await page.$$eval('[data-level]', (boards) => boards.map((b) => getComputedStyle(b).breakInside));
+  assert.deepEqual(new Set(breaks), new Set(['avoid']));
+  await context.close();
+});
+
+test('nothing moves while the page loads, even when the engine comes late', async () => {
+  for (const [width, hash] of [[1280, ''], [375, ''], [320, ''], [375, '#name=Simon']]) {
+    const context = await browser.newContext({ viewport: { width, height: 800 } });
+    await context.route('**/engine.js', async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      await route.continue();
+    });
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/${hash}`);
+    await page.waitForFunction(() => performance.getEntriesByName('boards-drawn').length > 0);
+    await page.waitForTimeout(200);
+    const shift = await page.evaluate(() => new Promise((resolve) => {
+      new PerformanceObserver((list) => resolve(list.getEntries().reduce((sum, e) => sum + e.value, 0)))
+        .observe({ type: 'layout-shift', buffered: true });
+      setTimeout(() => resolve(0), 500);
+    }));
+    assert.ok(shift <= 0.001, `${width} px ${hash}: layout shift ${shift}`);
+    await context.close();
+  }
+});

@@ -1,0 +1,143 @@
+// Offline and installable: after one visit the page loads and works with no
+// network; a new build's files replace the old ones all at once, and a file
+// of another build is never kept; the manifest and its icons.
+import { launch, openPage, serve, siteDir, type, waitForBoards } from './browser.mjs';
+import { gridsOf, nativeReport } from './reports.mjs';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(() => browser?.close());
+
+// A copy of the site, to change as a new build would.
+function siteCopy() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-site-'));
+  fs.cpSync(siteDir, dir, { recursive: true });
+  return dir;
+}
+
+// Changes page.css in the copy as a new build would; with `worker`, writes
+// the new build's worker too, naming the new file's hash.
+function newBuild(dir, { css, worker }) {
+  const file = path.join(dir, 'page.css');
+  fs.appendFileSync(file, css);
+  if (!worker)
+    return;
+  const hash = crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8')
+    .replace(/'page\.css': '[0-9a-f]+'/, `'page.css': '${hash}'`)
+    .replace(/const build = '[0-9a-f]+'/, `const build = '${hash.slice(0, 16)}'`);
+  fs.writeFileSync(path.join(dir, 'sw.js'), sw);
+}
+
+// The page's policy allows it no fetch; the tests' own fetches and cache
+// reads need that lifted.
+const newContext = () => browser.newContext({ bypassCSP: true });
+
+// Opens the page and waits until the service worker controls it.
+async function visit(context, url) {
+  const page = await openPage(context, url);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  return page;
+}
+
+// Has the service worker look for a new worker and waits until it is
+// through: 'waiting' for a new worker installed, 'refused' for one that
+// failed to install.
+function updated(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    while (registration.installing)
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    return registration.waiting ? 'waiting' : 'refused';
+  });
+}
+
+const cacheNames = (page) => page.evaluate(() => caches.keys());
+const served = (page, name) => page.evaluate((file) => fetch(file).then((r) => r.text()), name);
+
+test('after one visit it loads and works with no network', { timeout: 60000 }, async () => {
+  const server = await serve();
+  const context = await newContext();
+  const page = await visit(context, `${server.origin}/`);
+  await context.setOffline(true);
+  await server.stop();
+  for (const url of [`${server.origin}/`, `${server.origin}/index.html#name=Simon`]) {
+    await page.goto(url);
+    await waitForBoards(page);
+  }
+  await type(page, 'Simonbelmont');
+  const grids = await page.$$eval('[data-level]', (boards) =>
+    boards.map((b) => [...b.querySelectorAll('[data-icon]')].map((c) => c.dataset.icon)));
+  assert.deepEqual(grids, gridsOf(nativeReport('Simonbelmont')));
+  assert.ok(await page.isVisible('#legend li'));
+  await context.close();
+});
+
+test('a new build replaces the kept files all at once, and a file of another build is never kept', { timeout: 60000 }, async () => {
+  const dir = siteCopy();
+  const server = await serve(dir);
+  const context = await newContext();
+  let page = await visit(context, `${server.origin}/`);
+  const [first] = await cacheNames(page);
+
+  // The worker names page.css with a hash that the server's file does not
+  // have: the new worker is refused and the first build stays whole.
+  newBuild(dir, { css: '\n.stale {}\n', worker: false });
+  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(/const build = '[0-9a-f]+'/, "const build = '0123456789abcdef'"));
+  assert.equal(await updated(page), 'refused');
+  assert.deepEqual(await cacheNames(page), [first]);
+  assert.ok(!(await served(page, 'page.css')).includes('.stale'));
+
+  // A whole new build: its worker fills its own cache and, once no page of
+  // the old build is open, serves it and drops the old one.
+  newBuild(dir, { css: '\n.next {}\n', worker: true });
+  assert.equal(await updated(page), 'waiting');
+  assert.ok(!(await served(page, 'page.css')).includes('.next'), 'the open page got a file of the new build');
+  await page.close();
+  page = await visit(context, `${server.origin}/`);
+  await page.waitForFunction(() => caches.keys().then((names) => names.length === 1));
+  const [second] = await cacheNames(page);
+  assert.notEqual(second, first);
+  assert.ok((await served(page, 'page.css')).includes('.next'));
+  await context.close();
+  await server.stop();
+  fs.rmSync(dir, { recursive: true });
+});
+
+// Width and height of a PNG, from its header.
+const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+
+test('it can be installed: a manifest, its icons and a favicon of its own', async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
+  assert.equal(manifest.display, 'standalone');
+  assert.equal(manifest.start_url, './');
+  for (const key of ['name', 'short_name', 'theme_color', 'background_color'])
+    assert.ok(manifest[key], key);
+  const sizes = manifest.icons.map((icon) => {
+    const bytes = fs.readFileSync(path.join(siteDir, icon.src));
+    if (icon.type === 'image/svg+xml')
+      return bytes.toString().startsWith('<svg') ? 'any' : 'not an SVG';
+    return pngSize(bytes).join('x');
+  });
+  assert.deepEqual(sizes, manifest.icons.map((icon) => icon.sizes));
+  assert.ok(sizes.includes('192x192') && sizes.includes('512x512'));
+
+  const server = await serve();
+  const context = await newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  const links = await page.$$eval('link[rel~="icon"], link[rel="manifest"]', (found) =>
+    Promise.all(found.map((l) => fetch(l.href).then((r) => `${l.rel} ${r.status}`))));
+  assert.deepEqual(links.sort(), ['icon 200', 'manifest 200']);
+  await context.close();
+  await server.stop();
+});
