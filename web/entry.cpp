@@ -59,8 +59,8 @@ EMSCRIPTEN_KEEPALIVE const char* webShownName() {
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t webShownNameLength() {
-    const auto end = name.begin() + 8;
-    return static_cast<std::size_t>(std::find(name.begin(), end, '\0') - name.begin());
+    // The name's last byte is always the terminator.
+    return static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin());
 }
 
 // The icon letters (webIconLetters) of the levels' grids, webCellCount per level
@@ -89,7 +89,10 @@ EMSCRIPTEN_KEEPALIVE const char* webIconLetters() {
 
 // The name of icon `value` (0 up to webIconCount), zero-terminated.
 EMSCRIPTEN_KEEPALIVE const char* webIconName(std::size_t value) {
-    return value < iconNames.size() ? iconNames[value] : "";
+    const char* named = "";
+    if (value < iconNames.size())
+        named = iconNames[value];
+    return named;
 }
 
 // The report's bytes, as many as webUpdate returned.
