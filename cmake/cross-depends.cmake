@@ -9,7 +9,9 @@
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
-execute_process(COMMAND "${QUILLMAP_OBJDUMP}" -p "${QUILLMAP_PROGRAM}"
+# objdump's headings are read in English, whatever the builder's locale.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C "${QUILLMAP_OBJDUMP}" -p
+                        "${QUILLMAP_PROGRAM}"
                 OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${QUILLMAP_OBJDUMP} cannot read ${QUILLMAP_PROGRAM}")
