@@ -1,0 +1,47 @@
+// Copies the site's own files into the site folder without what only a
+// reader needs: comments, indentation and empty lines; the manifest and the
+// SVG without spaces between their parts. A script must parse to the same
+// program as before, or the build stops.
+//   node strip.mjs SITE_DIR FILE...
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+// Debian's acorn, which Emscripten needs too.
+const require = createRequire(import.meta.url);
+const acorn = require(require.resolve('acorn', {
+  paths: [...(process.env.NODE_PATH ?? '').split(path.delimiter).filter(Boolean), '/usr/share/nodejs'],
+}));
+
+const lines = (text, drop) => text.split('\n').map((line) => line.trim()).filter((line) => line !== '' && !drop(line));
+
+// A script's program, without the places of its parts.
+function program(source) {
+  const tree = acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'script' });
+  return JSON.stringify(tree, (key, value) => (['start', 'end', 'raw'].includes(key) ? undefined : value));
+}
+
+const strippers = {
+  '.js': (text) => lines(text, (line) => line.startsWith('//')).join('\n'),
+  '.css': (text) => lines(text.replace(/\/\*[\s\S]*?\*\//g, ''), () => false).join('\n'),
+  '.html': (text) => lines(text.replace(/<!--[\s\S]*?-->/g, ''), () => false).join('\n'),
+  '.svg': (text) => text.replace(/>\s+</g, '><').trim(),
+  '.webmanifest': (text) => JSON.stringify(JSON.parse(text)),
+};
+
+const [siteDir, ...files] = process.argv.slice(2);
+for (const file of files) {
+  const strip = strippers[path.extname(file)];
+  const out = path.join(siteDir, path.basename(file));
+  if (strip === undefined) {
+    fs.copyFileSync(file, out);
+    continue;
+  }
+  const text = fs.readFileSync(file, 'utf8');
+  const stripped = `${strip(text)}\n`;
+  if (path.extname(file) === '.js' && program(stripped) !== program(text)) {
+    console.error(`${file}: the stripped script is another program`);
+    process.exit(1);
+  }
+  fs.writeFileSync(out, stripped);
+}

@@ -1,0 +1,85 @@
+// Lighthouse against the site on a plain static server, in headless
+// Chromium: mobile and desktop settings, and each at the width the page is
+// tested at (375 and 1280 px). Fails unless accessibility, best practices
+// and SEO score 100, performance at least 95 and the layout shift is at most
+// 0.02. Prints the figures.
+//   node tests/lighthouse.mjs   (from the web build folder)
+import { chromiumFlags, chromiumPath, serve } from './browser.mjs';
+import lighthouse from 'lighthouse';
+import desktopConfig from 'lighthouse/core/config/desktop-config.js';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const goals = { accessibility: 1, 'best-practices': 1, seo: 1, performance: 0.95 };
+const shiftGoal = 0.02;
+
+// Lighthouse's mobile settings are its default; the screen sizes below
+// only change the width.
+const mobile = { extends: 'lighthouse:default' };
+const runs = [
+  { what: 'mobile', config: mobile },
+  { what: 'desktop', config: desktopConfig },
+  { what: 'mobile at 375 px', config: mobile,
+    screen: { mobile: true, width: 375, height: 812, deviceScaleFactor: 2, disabled: false } },
+  { what: 'desktop at 1280 px', config: desktopConfig,
+    screen: { mobile: false, width: 1280, height: 900, deviceScaleFactor: 1, disabled: false } },
+];
+
+// Chromium with its DevTools port; resolves to { port, stop }.
+function startChromium() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-lighthouse-'));
+  const args = [...chromiumFlags, '--headless=new', '--remote-debugging-port=0', `--user-data-dir=${profile}`];
+  if (process.getuid?.() === 0)
+    args.push('--no-sandbox');
+  const chromium = spawn(chromiumPath(), [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const stop = () => {
+    chromium.kill();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return new Promise((resolve, reject) => {
+    let said = '';
+    chromium.stderr.on('data', (chunk) => {
+      said += chunk;
+      const found = said.match(/DevTools listening on ws:\/\/[^:]+:(\d+)\//);
+      if (found)
+        resolve({ port: Number(found[1]), stop });
+    });
+    chromium.on('exit', (code) => reject(new Error(`Chromium ended (${code}): ${said}`)));
+  });
+}
+
+const started = Date.now();
+const server = await serve();
+const chromium = await startChromium();
+let failed = false;
+try {
+  for (const run of runs) {
+    const settings = { port: chromium.port, output: 'json', logLevel: 'error',
+                       onlyCategories: Object.keys(goals), ...(run.screen && { screenEmulation: run.screen }) };
+    const { lhr } = await lighthouse(`${server.origin}/`, settings, run.config);
+    const scores = Object.fromEntries(Object.keys(goals).map((id) => [id, lhr.categories[id].score]));
+    const shift = lhr.audits['cumulative-layout-shift'].numericValue;
+    console.log(`${run.what}: ${Object.entries(scores).map(([id, s]) => `${id} ${Math.round(s * 100)}`).join(', ')}, ` +
+                `layout shift ${shift.toFixed(3)}`);
+    // What cost points: every audit that counts and fell short.
+    for (const [id, category] of Object.entries(lhr.categories)) {
+      for (const ref of category.auditRefs) {
+        const audit = lhr.audits[ref.id];
+        if (ref.weight > 0 && audit.score !== null && audit.score < 1)
+          console.log(`  ${id}: ${ref.id} ${audit.score} ${audit.displayValue ?? ''}`);
+      }
+    }
+    const short = Object.entries(goals).filter(([id, goal]) => scores[id] < goal);
+    if (short.length > 0 || shift > shiftGoal) {
+      failed = true;
+      console.log(`  below the goals: ${short.map(([id]) => id).join(', ')}${shift > shiftGoal ? ' layout shift' : ''}`);
+    }
+  }
+} finally {
+  chromium.stop();
+  await server.stop();
+}
+console.log(`${runs.length} runs in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+process.exitCode = failed ? 1 : 0;
