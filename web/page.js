@@ -34,7 +34,28 @@ function run(passwords) {
 
   let level = null;
   const keeper = stateKeeper(() => ({ name: input.value, level }));
+  // The report's file for the link: made a moment after the typing stops,
+  // or when the link is followed first (a blob URL costs more than the rest
+  // of a keystroke).
   let reportUrl = null;
+  let report = null;
+  let reportTimer = 0;
+  function offerReport() {
+    clearTimeout(reportTimer);
+    reportTimer = 0;
+    if (reportUrl !== null)
+      URL.revokeObjectURL(reportUrl);
+    reportUrl = null;
+    if (report === null) {
+      download.removeAttribute('href');
+      status.textContent = 'The report could not be made.';
+      return;
+    }
+    reportUrl = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
+    download.href = reportUrl;
+    status.textContent = '';
+  }
+  download.addEventListener('click', () => reportTimer && offerReport());
 
   function update() {
     const result = passwords.read(input.value);
@@ -49,18 +70,9 @@ function run(passwords) {
     document.title = titleFor(shown);
     result.levels.forEach((levelIcons, n) =>
       levelIcons.forEach((icon, i) => showIcon(boards[n].cells[i], icon)));
-
-    if (reportUrl !== null)
-      URL.revokeObjectURL(reportUrl);
-    reportUrl = null;
-    if (result.report === null) {
-      download.removeAttribute('href');
-      status.textContent = 'The report could not be made.';
-      return;
-    }
-    reportUrl = URL.createObjectURL(new Blob([result.report], { type: 'text/plain' }));
-    download.href = reportUrl;
-    status.textContent = '';
+    report = result.report;
+    clearTimeout(reportTimer);
+    reportTimer = setTimeout(offerReport, 100);
   }
 
   // Brings level `n`'s board into view; `focus` moves the focus to it too.
@@ -74,9 +86,13 @@ function run(passwords) {
   }
 
   input.addEventListener('input', (event) => {
+    const begun = performance.now();
     update();
-    // Keystroke to updated boards, for the benchmark.
-    performance.measure('update', { start: event.timeStamp, end: performance.now() });
+    // Keystroke to updated boards, and the page's own part of it, for the
+    // benchmark.
+    const done = performance.now();
+    performance.measure('update', { start: event.timeStamp, end: done });
+    performance.measure('update-work', { start: begun, end: done });
     keeper.soon();
   });
   // A level link, or an address edited by hand: "#level=N" keeps the name.
@@ -98,6 +114,7 @@ function run(passwords) {
   input.value = opened.name ?? recallName();
   level = opened.level;
   update();
+  offerReport();
   performance.mark('boards-drawn');
   if (level !== null)
     showLevel(level, false);

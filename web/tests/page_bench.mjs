@@ -1,6 +1,7 @@
 // The page's cost: its weight, the time from navigation until the boards are
-// drawn, and the time from a keystroke until they are updated, in headless
-// Chromium. A benchmark, not a test: it prints figures and checks nothing.
+// drawn, and the time from a keystroke until they are updated (and of that,
+// the page's own work from its input handler on), in headless Chromium. A
+// benchmark, not a test: it prints figures and checks nothing.
 //   node tests/page_bench.mjs   (from the web build folder)
 import { launch, openPage, serve, siteDir } from './browser.mjs';
 import fs from 'node:fs';
@@ -40,9 +41,11 @@ await page.focus('input#name');
 const keys = 'SimonBelmontTrevorBelmontSyphaBelnadesAlucardRichterMariaRenardJusteBelmontShanoaJonathanMorris';
 for (let i = 0; i < 100; ++i)
   await page.keyboard.press(i % 10 === 9 ? 'Backspace' : keys[i % keys.length]);
-const updates = await page.evaluate(() => performance.getEntriesByName('update').map((m) => m.duration));
-console.log(`typing, keystroke to boards updated: median ${median(updates).toFixed(2)} ms ` +
-            `(max ${Math.max(...updates).toFixed(2)}; ${updates.length} keystrokes)`);
+for (const [name, what] of [['update', 'keystroke to boards updated'], ['update-work', 'the page\'s own part']]) {
+  const updates = await page.evaluate((measure) => performance.getEntriesByName(measure).map((m) => m.duration), name);
+  console.log(`typing, ${what}: median ${median(updates).toFixed(2)} ms ` +
+              `(max ${Math.max(...updates).toFixed(2)}; ${updates.length} keystrokes)`);
+}
 
 await browser.close();
 server.close();
