@@ -41,11 +41,6 @@ function setUpCheck(passwords) {
   const verdict = document.getElementById('check-verdict');
   const blank = icons[0];
   const cells = Array(cellCount).fill(blank);
-  const named = (icon) => `${icon.letter.trim() || 'Space'} (${icon.name})`;
-  document.getElementById('check-keys').textContent =
-    `A tap moves a cell on: ${icons.map((icon) => icon.name).join(', ')}, and back to ${blank.name}. ` +
-    `The arrow keys move between cells; ${icons.map(named).join(', ')} set a cell, Delete clears it.`;
-
   const buttons = cells.map((_, k) => {
     if (k % side === 0)
       grid.appendChild(element('div', 'row')).setAttribute('role', 'row');
@@ -64,7 +59,8 @@ function setUpCheck(passwords) {
 
   function judge() {
     const typed = input.value;
-    const { level, reason, cell, name, yours } = check(cells, typed) ?? { level: 0, reason: 'the name is too long' };
+    const { level, reason, cell, name, yours } =
+      check(cells, typed) ?? { level: 0, reason: 'the name is too long to check', cell: -1, name: '', yours: false };
     buttons.forEach((button, k) => {
       const icon = cells[k];
       button.dataset.icon = icon.letter.trim();
@@ -77,7 +73,7 @@ function setUpCheck(passwords) {
         button.removeAttribute('aria-describedby');
     });
     verdict.dataset.verdictLevel = level === 0 ? '' : String(level);
-    verdict.dataset.verdictName = name ?? '';
+    verdict.dataset.verdictName = name;
     if (typed === '')
       delete verdict.dataset.verdictYours;
     else

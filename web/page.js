@@ -119,6 +119,7 @@ function run(passwords) {
   if (level !== null)
     showLevel(level, false);
   keeper.now();
+  setUpCheck(passwords);
 }
 
 start();

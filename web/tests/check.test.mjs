@@ -3,29 +3,16 @@
 // worked out by hand, its keyboard, its buttons, the way in from a board's
 // large view, and how it looks and reads at phone width and in both schemes.
 import { launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
 const shots = process.env.QUILLMAP_SHOTS ?? '.';
 
-// The 15 grids, 16 icon letters each ('' for a blank), of the report that
-// the console program writes for `text`.
-function nativeGrids(text) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-check-'));
-  try {
-    execFileSync(process.env.QUILLMAP_NATIVE, { cwd: dir, input: Buffer.from(text, 'utf8'), stdio: ['pipe', 'ignore', 'inherit'] });
-    const report = fs.readFileSync(path.join(dir, 'quillmap_output.txt'), 'latin1');
-    return report.split('\nLevel ').slice(1).map((block) =>
-      [...block.matchAll(/\[(.)\]/g)].slice(0, 16).map((m) => m[1].trim()));
-  } finally {
-    fs.rmSync(dir, { recursive: true });
-  }
-}
+// The 15 grids of the report that the console program writes for `text`.
+const nativeGrids = (text) => gridsOf(nativeReport(text));
 
 let browser;
 let server;
