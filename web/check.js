@@ -130,7 +130,8 @@ function setUpCheck(passwords) {
     }
     event.preventDefault();
   });
-  // Space is the blank's letter: it must not also press the button.
+  // Space is the blank's letter: it must not also press the button. Chromium
+  // skips the press once keydown is stopped; Firefox needs keyup stopped too.
   grid.addEventListener('keyup', (event) => {
     if (event.key === ' ')
       event.preventDefault();

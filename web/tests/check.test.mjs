@@ -109,6 +109,10 @@ test('whether the grid is the typed name\'s own', async () => {
       : `Level 7, for the name ${v.name}, or any name whose letters add up the same.` +
         (c.yours === 'false' ? ' It is not your level 7 password.' : ''));
   }
+  // A name from the address, as a level link or a shared address brings it.
+  await page.evaluate(() => { location.hash = '#name=quill'; });
+  await page.waitForFunction(() => document.getElementById('check-verdict').dataset.verdictYours === 'true',
+                             null, { timeout: 5000 });
   await close();
 });
 
