@@ -34,9 +34,11 @@ function startChromium() {
   if (process.getuid?.() === 0)
     args.push('--no-sandbox');
   const chromium = spawn(chromiumPath(), [...args, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
-  const stop = () => {
+  const ended = new Promise((resolve) => chromium.once('exit', resolve));
+  const stop = async () => {
     chromium.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await ended;
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
   };
   return new Promise((resolve, reject) => {
     let said = '';
@@ -46,7 +48,7 @@ function startChromium() {
       if (found)
         resolve({ port: Number(found[1]), stop });
     });
-    chromium.on('exit', (code) => reject(new Error(`Chromium ended (${code}): ${said}`)));
+    chromium.once('exit', (code) => reject(new Error(`Chromium ended (${code}): ${said}`)));
   });
 }
 
@@ -78,7 +80,7 @@ try {
     }
   }
 } finally {
-  chromium.stop();
+  await chromium.stop();
   await server.stop();
 }
 console.log(`${runs.length} runs in ${((Date.now() - started) / 1000).toFixed(0)} s`);
