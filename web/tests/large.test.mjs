@@ -77,6 +77,9 @@ test('the keyboard reaches every board, in order', async () => {
 test('data-level belongs to the 15 boards alone; the large view\'s cells carry data-icon', async () => {
   assert.deepEqual(await page.$$eval('[data-level]', (found) => found.map((e) => e.className)),
                    Array(15).fill('board'));
+  await page.click('[data-level="3"] button');
   assert.equal(await page.$$eval('dialog [data-icon]', (found) => found.length), 16);
   assert.equal(await page.$$eval('dialog [data-level], dialog[data-level]', (found) => found.length), 0);
+  assert.equal(await page.$$eval('[data-level]', (found) => found.length), 15);
+  await page.keyboard.press('Escape');
 });
