@@ -1,21 +1,15 @@
 // The page's address and memory: "#name=TEXT&level=N" opens the page with
 // that text typed and that level in view; the address follows the typing;
 // the bare address brings back the name last typed on this device.
-import { fileUrl, launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 let browser;
 let server;
-before(async () => {
-  browser = await launch();
-  server = await serve();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+before(async () => ({ browser, server } = await startBoth()));
+after(() => stopBoth(browser, server));
 
 async function inView(page, level) {
   return page.$eval(`[data-level="${level}"]`, (board) => {

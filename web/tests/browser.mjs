@@ -34,6 +34,16 @@ const types = {
 // Serves the files of `dir` (the site by default) on a free port of
 // 127.0.0.1, as a plain static server does; resolves to the server, whose
 // `origin` is its address and whose stop() cuts every connection.
+// A browser and a server of the site, for one test file's tests.
+export async function startBoth() {
+  return { browser: await launch(), server: await serve() };
+}
+
+export async function stopBoth(browser, server) {
+  await browser?.close();
+  await server?.stop();
+}
+
 export function serve(dir = siteDir) {
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/\/$/, '/index.html');

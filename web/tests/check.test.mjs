@@ -2,7 +2,7 @@
 // its verdicts against the console program's reports and a table of grids
 // worked out by hand, its keyboard, its buttons, the way in from a board's
 // large view, and how it looks and reads at phone width and in both schemes.
-import { launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { openPage, shownGrids, startBoth, stopBoth, type } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,14 +16,8 @@ const nativeGrids = (text) => gridsOf(nativeReport(text));
 
 let browser;
 let server;
-before(async () => {
-  browser = await launch();
-  server = await serve();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+before(async () => ({ browser, server } = await startBoth()));
+after(() => stopBoth(browser, server));
 
 // A page of its own, its check drawn; closed with its context.
 async function openCheck(options = {}) {

@@ -1,20 +1,14 @@
 // Clean loading: over http and from disk, first visit and again, no console
 // error or warning, no failed request or error status, nothing asked of any
 // other origin; without WebAssembly or JavaScript the page says what it needs.
-import { fileUrl, launch, openPage, serve, siteDir, waitForBoards } from './browser.mjs';
+import { fileUrl, openPage, siteDir, startBoth, stopBoth, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 let browser;
 let server;
-before(async () => {
-  browser = await launch();
-  server = await serve();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+before(async () => ({ browser, server } = await startBoth()));
+after(() => stopBoth(browser, server));
 
 test('it loads cleanly over http and from disk, and asks for nothing but its own files', async () => {
   for (const url of [`${server.origin}/`, fileUrl()]) {

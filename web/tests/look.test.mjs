@@ -1,7 +1,7 @@
 // What a person sees: the page at desktop and phone widths in the light and
 // dark schemes, under forced colours and on paper; that nothing moves while
 // it loads. Saves the screenshots and the printed PDF in QUILLMAP_SHOTS.
-import { launch, openPage, serve, type } from './browser.mjs';
+import { openPage, startBoth, stopBoth, type } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -11,14 +11,8 @@ const shots = process.env.QUILLMAP_SHOTS ?? '.';
 
 let browser;
 let server;
-before(async () => {
-  browser = await launch();
-  server = await serve();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+before(async () => ({ browser, server } = await startBoth()));
+after(() => stopBoth(browser, server));
 
 // Per element of `selector`, the sides of its border that are not drawn, or
 // whose colour keeps less than `ratio` to the element's own background and

@@ -2,7 +2,7 @@
 // disk: what it shows and offers for typed names, against the console
 // program's own reports and the reference reports; the engine's tables on the
 // page; its text alternatives, rows and accessibility.
-import { fileUrl, launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type } from './browser.mjs';
 import { downloaded, gridsOf, legendOf, nativeReport, referenceReport } from './reports.mjs';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -22,15 +22,8 @@ async function expectMatchesConsole(page, label) {
 
 let browser;
 let server;
-
-before(async () => {
-  browser = await launch();
-  server = await serve();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+before(async () => ({ browser, server } = await startBoth()));
+after(() => stopBoth(browser, server));
 
 describe('served from 127.0.0.1', () => {
   let context;
