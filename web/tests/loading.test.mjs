@@ -1,9 +1,13 @@
 // Clean loading: over http and from disk, first visit and again, no console
 // error or warning, no failed request or error status, nothing asked of any
-// other origin; without WebAssembly or JavaScript the page says what it needs.
+// other origin; without WebAssembly or JavaScript the page says what it needs;
+// and all of it, the manifest, the worker and the icons included, fits in
+// 64 KiB.
 import { fileUrl, openPage, siteDir, startBoth, stopBoth, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 
 let browser;
 let server;
@@ -68,4 +72,10 @@ test('without WebAssembly, or without JavaScript, the page says what it needs', 
     assert.deepEqual(errors, [], c.what);
     await context.close();
   }
+});
+
+test('the whole site stays within 64 KiB', () => {
+  const sizes = fs.readdirSync(siteDir).map((name) => fs.statSync(path.join(siteDir, name)).size);
+  const total = sizes.reduce((sum, size) => sum + size, 0);
+  assert.ok(total <= 64 * 1024, `the site takes ${total} bytes`);
 });
