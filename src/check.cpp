@@ -3,6 +3,7 @@
 #include "report.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string_view>
 
 namespace quillmap {
@@ -10,40 +11,26 @@ namespace quillmap {
 namespace {
 
 // What the rules call each cell value: "is never ...".
-constexpr std::array<std::string_view, 4> iconPhrases = {"blank", "an Axe", "Holy Water",
-                                                         "a Heart"};
+constexpr std::array<const char*, 4> iconPhrases = {"blank", "an Axe", "Holy Water", "a Heart"};
 
-// A reason being written: its text so far and where it ends.
-struct ReasonText {
-    Reason text{};
-    std::size_t size = 0;
-};
-
-// Adds `part`, as much of it as fits before the terminating zero byte.
-void append(ReasonText& reason, std::string_view part) {
-    for (const char c : part)
-        if (reason.size + 1 < reason.text.size())
-            reason.text[reason.size++] = c;
+// Whether some name's codes add up to `codeSum`: 0, or 2..288.
+bool reachable(int codeSum) {
+    return codeSum >= 0 && codeSum != 1 && codeSum <= codeSumMax;
 }
 
-// Adds a number 0..99.
-void append(ReasonText& reason, int number) {
-    if (number >= 10)
-        append(reason, std::string_view(&"0123456789"[number / 10], 1));
-    append(reason, std::string_view(&"0123456789"[number % 10], 1));
+// A verdict of no password, its reason the text that snprintf makes of
+// `format` and `args`; `cell` is the cell that the reason names, or -1.
+template <typename... Args> Verdict noPassword(int cell, const char* format, Args... args) {
+    Verdict verdict{0, cell, Reason{}, Name{}, false};
+    std::snprintf(verdict.reason.data(), verdict.reason.size(), format, args...);
+    return verdict;
 }
 
 // A verdict of no password whose reason names cell k: "Row R, column C "
-// and `rest`.
-Verdict cellFault(std::size_t k, std::string_view rest) {
-    ReasonText reason;
-    append(reason, "Row ");
-    append(reason, static_cast<int>(k / 4 + 1));
-    append(reason, ", column ");
-    append(reason, static_cast<int>(k % 4 + 1));
-    append(reason, " ");
-    append(reason, rest);
-    return {0, static_cast<int>(k), reason.text, Name{}, false};
+// and `rest`, with `icon` after it.
+Verdict cellFault(std::size_t k, const char* rest, const char* icon = "") {
+    return noPassword(static_cast<int>(k), "Row %d, column %d %s%s", static_cast<int>(k / 4 + 1),
+                      static_cast<int>(k % 4 + 1), rest, icon);
 }
 
 } // namespace
@@ -70,7 +57,7 @@ Record cells2Record(const Cells& cells) {
 
 Name codeSum2Name(int codeSum) {
     Name name{};
-    if (codeSum < 0 || codeSum == 1 || codeSum > codeSumMax)
+    if (!reachable(codeSum))
         return name;
     if (codeSum <= 10) {
         // Codes 2..10 are the digits '1'..'9'; 0 is the empty name.
@@ -97,31 +84,21 @@ Verdict record2Verdict(const Record& record) {
             continue;
         if (cellIcons[k] == 1)
             return cellFault(k, "is blank in every password");
-        ReasonText rest;
-        append(rest, "is never ");
-        append(rest, iconPhrases[cells[k]]);
-        return cellFault(k, rest.text.data());
+        return cellFault(k, "is never ", iconPhrases[cells[k]]);
     }
 
     std::size_t index = 0;
     while (index < levelValues.size() && levelValues[index] != record[0])
         ++index;
-    if (index == levelValues.size()) {
-        ReasonText reason;
-        append(reason, "no level starts with this value");
-        return {0, -1, reason.text, Name{}, false};
-    }
+    if (index == levelValues.size())
+        return noPassword(-1, "%s", "no level starts with this value");
 
     // checksum: sum = level value + 8 * 255 - code sum, low 16 bits kept.
     const int level = static_cast<int>(index) + 1;
     const int sum = record[2] | record[3] << 8;
     const int codeSum = levelValues[index] + 8 * 255 - sum;
-    if (codeSum < 0 || codeSum == 1 || codeSum > codeSumMax) {
-        ReasonText reason;
-        append(reason, "No name gives this grid for level ");
-        append(reason, level);
-        return {0, -1, reason.text, Name{}, false};
-    }
+    if (!reachable(codeSum))
+        return noPassword(-1, "No name gives this grid for level %d", level);
     return {level, -1, Reason{}, codeSum2Name(codeSum), false};
 }
 
