@@ -45,12 +45,6 @@ function run(passwords) {
     reportTimer = 0;
     if (reportUrl !== null)
       URL.revokeObjectURL(reportUrl);
-    reportUrl = null;
-    if (report === null) {
-      download.removeAttribute('href');
-      status.textContent = 'The report could not be made.';
-      return;
-    }
     reportUrl = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
     download.href = reportUrl;
     status.textContent = '';

@@ -34,8 +34,8 @@ function passwordsOf(engine) {
   const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
 
   // What the engine makes of `text`: { shown, levels, report }, `levels`
-  // holding one array of icons per level; `report` is null when it could
-  // not be made. Null when the text does not fit in memory.
+  // holding one array of icons per level. Null when the text does not fit
+  // in memory.
   function read(text) {
     const bytes = encoder.encode(text);
     const at = engine.malloc(Math.max(bytes.length, 1));
@@ -54,7 +54,7 @@ function passwordsOf(engine) {
       return Array.from(memory.subarray(from, from + cellCount), (code) => iconOfCode.get(code));
     });
     const reportAt = engine.webReport();
-    const report = size < 0 ? null : memory.slice(reportAt, reportAt + size);
+    const report = memory.slice(reportAt, reportAt + size);
     return { shown, levels, report };
   }
 
