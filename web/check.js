@@ -5,35 +5,9 @@
 // button brings a board's grid here.
 'use strict';
 
-// The engine's verdict on the cells' icons for the name read from `typed`:
-// { level, reason, cell, name, yours }, level 0 for no password; null when
-// the text does not fit in memory.
-function checkerOf(engine) {
-  const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
-  const text = (at) => {
-    const bytes = engine.heap();
-    return decoder.decode(bytes.subarray(at, bytes.indexOf(0, at)));
-  };
-  return (cells, typed) => {
-    const name = encoder.encode(typed);
-    const at = engine.malloc(cells.length + 1 + name.length);
-    if (at === 0)
-      return null;
-    const heap = engine.heap();
-    heap.set(cells.map((icon) => icon.code), at);
-    heap[at + cells.length] = 0;
-    heap.set(name, at + cells.length + 1);
-    const level = engine.webCheck(at, at + cells.length + 1, name.length);
-    engine.free(at);
-    return { level, reason: text(engine.webCheckReason()), cell: engine.webCheckCell(),
-             name: text(engine.webCheckName()), yours: engine.webCheckYours() === 1 };
-  };
-}
-
 function setUpCheck(passwords) {
   const { cellCount, icons } = passwords;
-  const check = checkerOf(passwords.engine);
+  const { check } = passwords;
   const side = Math.round(Math.sqrt(cellCount));
   const input = document.getElementById('name');
   const section = document.getElementById('check');

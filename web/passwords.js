@@ -1,7 +1,8 @@
 // The engine as the page sees it, through its entry (entry.cpp): the typed
 // text in; the name as shown, every level's icon letters and the report's
-// bytes out; and the engine's own tables: the icons' letters and names, the
-// number of levels and of cells in a grid. The page knows no rule of its own.
+// bytes out; a grid's verdict from the password check; and the engine's own
+// tables: the icons' letters and names, the number of levels and of cells in
+// a grid. The page knows no rule of its own.
 'use strict';
 
 // Resolves to the engine once it is compiled, or gives null where the
@@ -58,6 +59,23 @@ function passwordsOf(engine) {
     return { shown, levels, report };
   }
 
-  // The engine itself too, for the check (check.js).
-  return { levelCount, cellCount, icons, read, engine };
+  // The engine's verdict on a grid, `cells` holding its icons, for the name
+  // read from `typed`: { level, reason, cell, name, yours }, level 0 for no
+  // password. Null when the text does not fit in memory.
+  function check(cells, typed) {
+    const name = encoder.encode(typed);
+    const at = engine.malloc(cells.length + 1 + name.length);
+    if (at === 0)
+      return null;
+    const memory = heap();
+    memory.set(cells.map((icon) => icon.code), at);
+    memory[at + cells.length] = 0;
+    memory.set(name, at + cells.length + 1);
+    const level = engine.webCheck(at, at + cells.length + 1, name.length);
+    engine.free(at);
+    return { level, reason: cString(engine.webCheckReason()), cell: engine.webCheckCell(),
+             name: cString(engine.webCheckName()), yours: engine.webCheckYours() === 1 };
+  }
+
+  return { levelCount, cellCount, icons, read, check };
 }
