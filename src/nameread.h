@@ -13,7 +13,7 @@ namespace quillmap {
 // whitespace skipped, as scanf's "%8s" does; the rest of the input stays
 // unread. A zero byte is read like any other byte. End of input before any
 // byte gives "". Not fscanf itself: its number parsing would come into the
-// web page too, where engine.js grows from 27,695 to 53,355 bytes with it.
+// web page too, and double engine.js, from 27.5 KB to 53 KB.
 inline Name readName(std::FILE* in) {
     // The C locale's whitespace: blank, tab, line feed, vertical tab, form
     // feed and carriage return.
