@@ -49,10 +49,6 @@ NameCodes codesOf(int sum) {
     return codes;
 }
 
-Icons forward(std::size_t levelIndex, const NameCodes& codes) {
-    return id2Icon(record2Cells(checksum(levelValues[levelIndex], codes)));
-}
-
 std::string noNameFor(int level) {
     return "No name gives this grid for level " + std::to_string(level);
 }
@@ -175,7 +171,7 @@ TEST(CheckGrid, EveryLevelAndEveryReachableSumThereAndBack) {
         for (int sum = 0; sum <= 288; ++sum) {
             if (sum == 1)
                 continue;
-            const Icons icons = forward(i, codesOf(sum));
+            const Icons icons = levelIcons(i, codesOf(sum));
             const Verdict v = checkGrid(icons, Name{});
             ASSERT_EQ(v.level, level) << "sum " << sum << ": " << v.reason.data();
             EXPECT_EQ(v.cell, -1);
@@ -190,7 +186,7 @@ TEST(CheckGrid, EveryLevelAndEveryReachableSumThereAndBack) {
         }
         // Just past both ends of the range: no name gives these.
         for (const int sum : {1, 289}) {
-            const Verdict v = checkGrid(forward(i, codesOf(sum)), Name{});
+            const Verdict v = checkGrid(levelIcons(i, codesOf(sum)), Name{});
             EXPECT_EQ(v.level, 0) << "level " << level << " sum " << sum;
             EXPECT_EQ(v.reason.data(), noNameFor(level)) << "sum " << sum;
             EXPECT_EQ(v.name, Name{});
@@ -425,7 +421,7 @@ TEST(CheckGrid, YoursForEveryNameOfTheSameCodeSum) {
                                "AH H"
                                " W W"
                                " W  ");
-    EXPECT_STREQ(forward(6, name2Codes(nameOf("quill"))).data(), quill.data());
+    EXPECT_STREQ(levelIcons(6, name2Codes(nameOf("quill"))).data(), quill.data());
     const struct {
         const char* typed;
         bool yours;
