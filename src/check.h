@@ -24,9 +24,8 @@ constexpr bool reachableCodeSum(int codeSum) {
     return codeSum >= 0 && codeSum != 1 && codeSum <= codeSumMax;
 }
 
-// The name's part of the checksum's sum for the empty name: each of the 8
-// codes adds 255 less the code, so the sum is the level value plus this less
-// the code sum.
+// What the empty name's 8 codes add to the checksum's sum, 255 each; a name
+// adds this less its code sum.
 constexpr int emptyNameTerms = 8 * 255;
 
 // The cell value that icons2Cells gives a letter that is no icon letter.
