@@ -26,7 +26,7 @@
 //   page.touch(x, y, holdMs)      a finger on the screen, held holdMs
 //   page.press(key)               'a', 'Enter', 'Shift+Tab', 'Control+End'
 //   page.screenshot(file, selector)   the viewport, or one element
-//   page.errors                   console errors and warnings, uncaught
+//   page.errors()                 console errors and warnings, uncaught
 //                                 exceptions, failed requests, error statuses
 //   page.requests()               the addresses the page has asked for
 //   page.beforeScripts(fn)        fn runs before the page's own scripts
@@ -123,6 +123,25 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
     response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
     response.end(fs.readFileSync(file));
   });
+  // WebDriver reads no console: for WebKit each page gets a watcher first.
+  if (engine === 'webkit') {
+    const serveFile = server.listeners('request')[0];
+    server.removeAllListeners('request');
+    server.on('request', (request, response) => {
+      const name = new URL(request.url, 'http://127.0.0.1').pathname;
+      if (name === watcherPath) {
+        response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(`(${watchTrouble})();`);
+        return;
+      }
+      if (!/(\/|\.html)$/.test(name))
+        return serveFile(request, response);
+      const file = path.join(dir, path.normalize(name.replace(/\/$/, '/index.html')));
+      if (!file.startsWith(dir + path.sep) || !fs.existsSync(file))
+        return serveFile(request, response);
+      const html = fs.readFileSync(file, 'utf8').replace('<head>', `<head><script src="${watcherPath}"></script>`);
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end(html);
+    });
+  }
   server.stop = () => {
     server.closeAllConnections();
     return new Promise((resolve) => server.close(resolve));
@@ -133,6 +152,27 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
       resolve(server);
     });
   });
+}
+
+const watcherPath = '/harness-watch.js';
+
+// Runs in the page, before its own scripts: keeps what a console would show
+// as trouble in window.harnessTrouble.
+function watchTrouble() {
+  const seen = [];
+  window.harnessTrouble = seen;
+  for (const level of ['error', 'warn']) {
+    const original = console[level];
+    console[level] = (...args) => {
+      seen.push(`console ${level}: ${args.join(' ')}`);
+      original.apply(console, args);
+    };
+  }
+  window.addEventListener('error', (e) => seen.push(e instanceof ErrorEvent ? `page error: ${e.message}`
+    : `failed: ${e.target.src ?? e.target.href}`), true);
+  window.addEventListener('unhandledrejection', (e) => seen.push(`page error: ${e.reason}`));
+  document.addEventListener('securitypolicyviolation', (e) =>
+    seen.push(`refused by the policy: ${e.violatedDirective} ${e.blockedURI}`));
 }
 
 export const fileUrl = (hash = '') => `file://${path.join(siteDir, 'index.html')}${hash}`;
@@ -228,12 +268,13 @@ async function launchPuppeteer() {
           if (!javaScript)
             await p.setJavaScriptEnabled(false);
           const requests = [];
+          const trouble = [];
           const cdp = engine === 'chromium' ? await p.createCDPSession() : null;
           await cdp?.send('Emulation.setEmulatedMedia', { features: [
             { name: 'prefers-color-scheme', value: colorScheme },
             { name: 'forced-colors', value: forcedColors ? 'active' : 'none' }] });
           const page = Object.assign(Object.create(common), {
-            context, downloads, chromium: p, cdp, errors: [],
+            context, downloads, chromium: p, cdp, errors: async () => [...trouble],
             run: (source) => p.evaluate(source),
             // Firefox reports no requests over BiDi here: the page's own
             // account of what it loaded counts too.
@@ -267,12 +308,12 @@ async function launchPuppeteer() {
             },
           });
           p.on('console', (message) => ['error', 'warn'].includes(message.type()) &&
-                                       page.errors.push(`console ${message.type()}: ${message.text()}`));
-          p.on('pageerror', (error) => page.errors.push(`page error: ${error.message}`));
+                                       trouble.push(`console ${message.type()}: ${message.text()}`));
+          p.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
           p.on('request', (request) => requests.push(request.url()));
-          p.on('requestfailed', (request) => page.errors.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
+          p.on('requestfailed', (request) => trouble.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
           p.on('response', (response) => response.status() >= 400 &&
-                                         page.errors.push(`${response.status()}: ${response.url()}`));
+                                         trouble.push(`${response.status()}: ${response.url()}`));
           return page;
         },
         close: () => own.close(),
@@ -324,8 +365,7 @@ const webDriverButtons = { left: 0, middle: 1, right: 2 };
 
 // WebKit: one X display for the browser, a WebKitWebDriver and MiniBrowser
 // for each context (a session is one browser, its storage with it), a
-// window for each page. MiniBrowser writes the console to its standard
-// output, and saves a download into $HOME.
+// window for each page. MiniBrowser saves a download into $HOME.
 async function launchWebKit() {
   const xvfb = await startProcess('Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
                                   { stdio: ['ignore', 'pipe', 'ignore'] }, 'stdout', (said) => said.includes('\n'));
@@ -339,7 +379,7 @@ async function launchWebKit() {
       homes.push(home);
       const port = await freePort();
       const child = spawn('WebKitWebDriver', [`--port=${port}`],
-                          { env: { ...process.env, DISPLAY: display, HOME: home }, stdio: ['ignore', 'pipe', 'ignore'] });
+                          { env: { ...process.env, DISPLAY: display, HOME: home }, stdio: 'ignore' });
       const base = `http://127.0.0.1:${port}`;
       let sessionPath = '';
       const call = async (method, where, body) => {
@@ -357,7 +397,7 @@ async function launchWebKit() {
           browserName: 'MiniBrowser',
           'webkitgtk:browserOptions': {
             binary: process.env.QUILLMAP_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
-            args: ['--automation', '--enable-write-console-messages-to-stdout=true'] },
+            args: ['--automation'] },
         } } }).catch((error) => {
           if (i >= 50)
             throw error;
@@ -365,14 +405,6 @@ async function launchWebKit() {
         });
       }
       sessionPath = `/session/${created.sessionId}`;
-      const consoleLines = [];
-      let consoleSaid = '';
-      child.stdout.on('data', (chunk) => {
-        consoleSaid += chunk;
-        const lines = consoleSaid.split('\n');
-        consoleSaid = lines.pop();
-        consoleLines.push(...lines);
-      });
       let current = await call('GET', '/window');
       const free = [current];
       // The window's outer size for the viewport asked for: MiniBrowser's
@@ -395,7 +427,11 @@ async function launchWebKit() {
           };
           await use();
           await fit();
-          const seenFrom = consoleLines.length;
+          // What the watcher saw, kept across loads; from disk, nothing.
+          const trouble = [];
+          const keepTrouble = async () => {
+            trouble.push(...(await page.evaluate(() => window.harnessTrouble?.splice(0) ?? [])));
+          };
           const element = async (selector) => {
             const found = await call('POST', '/element', { using: 'css selector', value: selector });
             return found[elementKey];
@@ -404,8 +440,9 @@ async function launchWebKit() {
             { type: 'pointer', id: type, parameters: { pointerType: type }, actions }] });
           const page = Object.assign(Object.create(common), {
             context, downloads: home,
-            get errors() {
-              return consoleLines.slice(seenFrom).filter((line) => /^CONSOLE \S+ (ERROR|WARN)/.test(line));
+            async errors() {
+              await keepTrouble();
+              return [...trouble];
             },
             // Without network events over WebDriver: what the page itself
             // has loaded.
@@ -428,10 +465,12 @@ async function launchWebKit() {
             },
             goto: async (url) => {
               await use();
+              await keepTrouble();
               await call('POST', '/url', { url });
             },
             reload: async () => {
               await use();
+              await keepTrouble();
               await call('POST', '/refresh', {});
             },
             url: async () => {

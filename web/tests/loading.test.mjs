@@ -26,7 +26,7 @@ test('it loads cleanly over http and from disk, and asks for nothing but its own
     await waitForBoards(page);
     // The favicon and the manifest are asked for after the load.
     await sleep(300);
-    assert.deepEqual(page.errors, [], url);
+    assert.deepEqual(await page.errors(), [], url);
 
     const own = (request) => request.startsWith(`${server.origin}/`) || request.startsWith(`file://${siteDir}/`) ||
                              request.startsWith('blob:');
@@ -56,7 +56,7 @@ for (const c of without) {
     await page.goto(`${server.origin}/`);
     await page.waitFor(({ selector, says }) => [...document.querySelectorAll(selector)].some(
       (e) => e.checkVisibility() && e.textContent.includes(says)), c);
-    assert.deepEqual(page.errors, [], c.what);
+    assert.deepEqual(await page.errors(), [], c.what);
     await context.close();
   });
 }
