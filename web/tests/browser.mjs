@@ -5,8 +5,9 @@
 // through WebKitWebDriver (W3C WebDriver over HTTP, on an Xvfb display).
 // Every test file runs once per engine, through this API alone:
 //
-//   engine; unless(what)          the engine's name; test options that skip,
-//                                 with the reason, where it cannot do `what`
+//   engine, can(what)             the engine's name; whether it can do `what`
+//   unless(what)                  test options that skip, with the reason,
+//                                 where the engine cannot do `what`
 //   startBoth(), stopBoth(b, s)   a browser and a server of the site
 //   launch(), serve(dir, { hold })   either alone; server.origin, stop()
 //   siteDir, fileUrl(hash)        the built site, and its page on disk
@@ -65,7 +66,7 @@ const cannot = {
     layoutShift: 'the Layout Instability API is Chromium\'s alone',
     noJavaScript: 'WebDriver cannot turn scripts off',
     narrow: 'MiniBrowser\'s window is never narrower than 447 px',
-    serviceWorker: 'WebKitGTK runs no service worker in automation mode',
+    serviceWorker: 'in automation mode WebKitGTK registers the service worker, which never controls the page',
     beforeScripts: 'WebDriver runs nothing in a page before its own scripts',
   },
 }[engine];

@@ -1,6 +1,6 @@
 // The download link: whatever way a player reaches it right after typing,
 // the file behind it is the report for the name now typed.
-import { openPage, startBoth, stopBoth, type, unless } from './browser.mjs';
+import { openPage, startBoth, stopBoth, type } from './browser.mjs';
 import { downloaded, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,6 +10,13 @@ let browser;
 let server;
 before(async () => ({ browser, server } = await startBoth()));
 after(() => stopBoth(browser, server));
+
+// Holds back the page's timers by a minute: the link can only be current if
+// the way to it made it so.
+const holdTimers = (page) => page.evaluate(() => {
+  const later = window.setTimeout;
+  window.setTimeout = (f, ms, ...args) => later(f, ms + 60000, ...args);
+});
 
 const linkHref = (page) => page.$eval('a#download', (a) => a.href);
 
@@ -24,21 +31,15 @@ const ways = [
   { what: 'a middle click', act: async (page) => page.mouse(...(await linkAt(page)), 'middle') },
   { what: 'a right click, whose menu saves or copies the link',
     act: async (page) => page.mouse(...(await linkAt(page)), 'right') },
-  { what: 'a long press on a touch screen', act: async (page) => page.touch(...(await linkAt(page)), 800),
-    options: unless('touch') },
+  { what: 'a long press on a touch screen', act: async (page) => page.touch(...(await linkAt(page)), 800) },
   { what: 'the keyboard\'s focus', act: (page) => page.$eval('a#download', (a) => a.focus()) },
 ];
 for (const way of ways) {
-  test(`right after typing, ${way.what} finds the link current`, way.options ?? {}, async () => {
+  test(`right after typing, ${way.what} finds the link current`, async () => {
     const context = await browser.newContext();
     const page = await openPage(context, `${server.origin}/#name=Simon`);
     const before = await linkHref(page);
-    // The page's timers held back: the link can only be current if the
-    // way to it made it so.
-    await page.evaluate(() => {
-      const later = window.setTimeout;
-      window.setTimeout = (f, ms, ...args) => later(f, ms + 60000, ...args);
-    });
+    await holdTimers(page);
     await type(page, 'Belmont');
     await way.act(page);
     const reached = await linkHref(page);
@@ -55,10 +56,7 @@ for (const way of ways) {
 test('a click right after typing saves the report for the name now typed', async () => {
   const context = await browser.newContext();
   const page = await openPage(context, `${server.origin}/`);
-  await page.evaluate(() => {
-    const later = window.setTimeout;
-    window.setTimeout = (f, ms, ...args) => later(f, ms + 60000, ...args);
-  });
+  await holdTimers(page);
   for (const name of ['Simon', 'Trevor', 'Sypha']) {
     await type(page, name);
     assert.ok((await downloaded(page)).equals(nativeReport(name)), name);
