@@ -378,34 +378,7 @@ async function launchWebKit() {
     async newContext({ width = 1280, height = 720 } = {}) {
       const home = scratch('webkit');
       homes.push(home);
-      const port = await freePort();
-      const child = spawn('WebKitWebDriver', [`--port=${port}`],
-                          { env: { ...process.env, DISPLAY: display, HOME: home }, stdio: 'ignore' });
-      const base = `http://127.0.0.1:${port}`;
-      let sessionPath = '';
-      const call = async (method, where, body) => {
-        const response = await fetch(`${base}${sessionPath}${where}`, {
-          method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
-        });
-        const { value } = await response.json();
-        if (!response.ok)
-          throw new Error(`WebDriver ${method} ${where}: ${value?.error} ${value?.message}`);
-        return value;
-      };
-      let created = null;
-      for (let i = 0; created === null; ++i) {
-        created = await call('POST', '/session', { capabilities: { alwaysMatch: {
-          browserName: 'MiniBrowser',
-          'webkitgtk:browserOptions': {
-            binary: process.env.QUILLMAP_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
-            args: ['--automation'] },
-        } } }).catch((error) => {
-          if (i >= 50)
-            throw error;
-          return sleep(100).then(() => null);
-        });
-      }
-      sessionPath = `/session/${created.sessionId}`;
+      const { child, call } = await startSession(display, home);
       let current = await call('GET', '/window');
       const free = [current];
       // The window's outer size for the viewport asked for: MiniBrowser's
@@ -532,6 +505,54 @@ async function launchWebKit() {
     },
   };
   return browser;
+}
+
+// A WebKitWebDriver with its session, on `display`; resolves to the driver
+// process and call(method, where, body) for the session's commands. Under
+// load, MiniBrowser now and then fails to start and the driver never
+// answers: each call has a time limit, and a session that does not come is
+// tried again with a fresh driver.
+async function startSession(display, home) {
+  for (let attempt = 1; ; ++attempt) {
+    const port = await freePort();
+    const child = spawn('WebKitWebDriver', [`--port=${port}`],
+                        { env: { ...process.env, DISPLAY: display, HOME: home }, stdio: 'ignore' });
+    let sessionPath = '';
+    const call = async (method, where, body, seconds = 60) => {
+      const response = await fetch(`http://127.0.0.1:${port}${sessionPath}${where}`, {
+        method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
+        signal: AbortSignal.timeout(seconds * 1000),
+      });
+      const { value } = await response.json();
+      if (!response.ok)
+        throw new Error(`WebDriver ${method} ${where}: ${value?.error} ${value?.message}`);
+      return value;
+    };
+    const capabilities = { alwaysMatch: {
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': {
+        binary: process.env.QUILLMAP_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+        args: ['--automation'] },
+    } };
+    let failure = null;
+    const until = Date.now() + 30000;
+    while (Date.now() < until) {
+      try {
+        const created = await call('POST', '/session', { capabilities }, 30);
+        sessionPath = `/session/${created.sessionId}`;
+        return { child, call };
+      } catch (error) {
+        failure = error;
+        // Refused: the driver is not listening yet.
+        if (error.name === 'TimeoutError')
+          break;
+        await sleep(100);
+      }
+    }
+    await stopProcess(child);
+    if (attempt === 3)
+      throw new Error(`no WebKit session in three tries: ${failure}`);
+  }
 }
 
 // Opens the page and waits until its boards are drawn.
