@@ -207,8 +207,9 @@ const common = {
     }
   },
   // Empties the download folder, acts, and waits for the one whole file.
-  // Chromium drops every download after the tenth that one page starts
-  // within about a second: past ten, each waits as a person would.
+  // Chromium and Firefox write under another name first; MiniBrowser writes
+  // under the file's own, so there whole means unchanged for 400 ms. Chromium drops every download after the tenth that one page
+  // starts within about a second: past ten, each waits as a person would.
   async download(act) {
     const dir = this.downloads;
     for (const name of fs.readdirSync(dir))
@@ -220,15 +221,20 @@ const common = {
     await act();
     const until = Date.now() + 10000;
     let last = '';
+    let since = 0;
     for (;;) {
       const names = fs.readdirSync(dir).filter((name) => !name.startsWith('.'));
-      const partial = names.some((name) => /\.(part|crdownload)$/.test(name) || name.startsWith('.com.google'));
+      const partial = names.some((name) => /\.(part|crdownload)$/.test(name));
       if (names.length === 1 && !partial) {
-        const bytes = fs.readFileSync(path.join(dir, names[0]));
-        const seen = `${names[0]} ${bytes.length}`;
-        if (seen === last)
-          return { name: names[0], bytes };
-        last = seen;
+        const file = path.join(dir, names[0]);
+        const { size, mtimeMs } = fs.statSync(file);
+        const seen = `${names[0]} ${size} ${mtimeMs}`;
+        if (seen !== last) {
+          last = seen;
+          since = Date.now();
+        } else if (size > 0 && Date.now() - since >= (engine === 'webkit' ? 400 : 50)) {
+          return { name: names[0], bytes: fs.readFileSync(file) };
+        }
       }
       if (Date.now() > until)
         throw new Error(`no download came; the folder holds ${names.join(', ') || 'nothing'}`);

@@ -17,7 +17,8 @@ async function expectMatchesConsole(page, label) {
   const grids = await shownGrids(page);
   assert.deepEqual(grids.map(([level]) => level), levels, label);
   assert.deepEqual(grids.map(([, cells]) => cells), gridsOf(expected), `${label}: grids`);
-  assert.ok((await downloaded(page)).equals(expected), `${label}: download bytes`);
+  const saved = await downloaded(page);
+  assert.ok(saved.equals(expected), `${label}: download bytes, ${saved.length} of ${expected.length}`);
 }
 
 let browser;
