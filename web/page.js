@@ -34,22 +34,7 @@ function run(passwords) {
 
   let level = null;
   const keeper = stateKeeper(() => ({ name: input.value, level }));
-  // The report's file for the link: made a moment after the typing stops,
-  // or when the link is followed first (a blob URL costs more than the rest
-  // of a keystroke).
-  let reportUrl = null;
-  let report = null;
-  let reportTimer = 0;
-  function offerReport() {
-    clearTimeout(reportTimer);
-    reportTimer = 0;
-    if (reportUrl !== null)
-      URL.revokeObjectURL(reportUrl);
-    reportUrl = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
-    download.href = reportUrl;
-    status.textContent = '';
-  }
-  download.addEventListener('click', () => reportTimer && offerReport());
+  const offerReport = setUpDownload(download);
 
   function update() {
     const result = passwords.read(input.value);
@@ -64,9 +49,8 @@ function run(passwords) {
     document.title = titleFor(shown);
     result.levels.forEach((levelIcons, n) =>
       levelIcons.forEach((icon, i) => showIcon(boards[n].cells[i], icon)));
-    report = result.report;
-    clearTimeout(reportTimer);
-    reportTimer = setTimeout(offerReport, 100);
+    status.textContent = '';
+    offerReport(result.report, false);
   }
 
   // Brings level `n`'s board into view; `focus` moves the focus to it too.
@@ -108,7 +92,8 @@ function run(passwords) {
   input.value = opened.name ?? recallName();
   level = opened.level;
   update();
-  offerReport();
+  if (latest !== null)
+    offerReport(latest.report, true);
   performance.mark('boards-drawn');
   if (level !== null)
     showLevel(level, false);

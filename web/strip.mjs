@@ -7,11 +7,9 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
-// Debian's acorn, which Emscripten needs too.
-const require = createRequire(import.meta.url);
-const acorn = require(require.resolve('acorn', {
-  paths: [...(process.env.NODE_PATH ?? '').split(path.delimiter).filter(Boolean), '/usr/share/nodejs'],
-}));
+// Debian's acorn, which Emscripten needs too: found through NODE_PATH, as
+// the web preset sets it for every step.
+const acorn = createRequire(import.meta.url)('acorn');
 
 const lines = (text, drop) => text.split('\n').map((line) => line.trim()).filter((line) => line !== '' && !drop(line));
 

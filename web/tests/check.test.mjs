@@ -1,13 +1,13 @@
-// The page's password check in headless Chromium, served from 127.0.0.1:
+// The page's password check, served from 127.0.0.1:
 // its verdicts against the console program's reports and a table of grids
 // worked out by hand, its keyboard, its buttons, the way in from a board's
 // large view, and how it looks and reads at phone width and in both schemes.
-import { openPage, shownGrids, startBoth, stopBoth, type } from './browser.mjs';
+import { attributeOf, axeViolations, can, focus, openPage, shownGrids, startBoth, stopBoth, type,
+         unless } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { createRequire } from 'node:module';
 
 const shots = process.env.QUILLMAP_SHOTS ?? '.';
 
@@ -23,7 +23,7 @@ after(() => stopBoth(browser, server));
 async function openCheck(options = {}) {
   const context = await browser.newContext(options);
   const page = await openPage(context, `${server.origin}/`);
-  await page.waitForFunction(() => document.querySelectorAll('#check button[data-cell]').length === 16);
+  await page.waitFor(() => document.querySelectorAll('#check button[data-cell]').length === 16);
   return { page, close: () => context.close() };
 }
 
@@ -45,8 +45,8 @@ async function verdictOf(page) {
 // keyboard, each cell focused in turn.
 async function setGrid(page, grid) {
   for (let k = 0; k < 16; ++k) {
-    await page.focus(`#check [data-cell="${k}"]`);
-    await page.keyboard.press(grid[k] === ' ' ? 'Space' : grid[k]);
+    await focus(page, `#check [data-cell="${k}"]`);
+    await page.press(grid[k] === ' ' ? 'Space' : grid[k]);
   }
   assert.deepEqual(await cellsOf(page), [...grid].map((c) => c.trim()));
 }
@@ -55,7 +55,7 @@ async function setGrid(page, grid) {
 async function checkBoard(page, level) {
   await page.click(`[data-level="${level}"] button`);
   await page.click('#large-check');
-  await page.waitForFunction(() => !document.getElementById('large').open);
+  await page.waitFor(() => !document.getElementById('large').open);
 }
 
 test('a board brought to the check gives its level, and a name whose report has the same grids', async () => {
@@ -105,8 +105,7 @@ test('whether the grid is the typed name\'s own', async () => {
   }
   // A name from the address, as a level link or a shared address brings it.
   await page.evaluate(() => { location.hash = '#name=quill'; });
-  await page.waitForFunction(() => document.getElementById('check-verdict').dataset.verdictYours === 'true',
-                             null, { timeout: 5000 });
+  await page.waitFor(() => document.getElementById('check-verdict').dataset.verdictYours === 'true');
   await close();
 });
 
@@ -147,40 +146,40 @@ test('grids worked out by hand: their verdicts and the cell each reason names', 
 test('the keyboard: one tab stop, arrow keys, and keys that set a cell', async () => {
   const { page, close } = await openCheck();
   const focused = () => page.evaluate(() => document.activeElement.dataset.cell ?? document.activeElement.id);
-  await page.focus('[data-level="15"] button');
-  await page.keyboard.press('Tab');
+  await focus(page, '[data-level="15"] button');
+  await page.press('Tab');
   assert.equal(await focused(), '0');
-  await page.keyboard.press('Tab');
+  await page.press('Tab');
   assert.equal(await focused(), 'check-clear');
-  await page.keyboard.press('Shift+Tab');
+  await page.press('Shift+Tab');
   assert.equal(await focused(), '0');
 
   const moves = [['ArrowRight', '1'], ['ArrowDown', '5'], ['End', '7'], ['ArrowRight', '7'], ['ArrowDown', '11'],
                  ['Home', '8'], ['ArrowLeft', '8'], ['ArrowUp', '4'], ['Control+End', '15'], ['ArrowDown', '15'],
                  ['Control+Home', '0'], ['ArrowUp', '0'], ['ArrowDown', '4']];
   for (const [key, cell] of moves) {
-    await page.keyboard.press(key);
+    await page.press(key);
     assert.equal(await focused(), cell, key);
     assert.deepEqual(await page.$$eval('#check [tabindex="0"]', (found) => found.map((b) => b.dataset.cell)), [cell]);
   }
 
-  const cell4 = () => page.getAttribute('#check [data-cell="4"]', 'data-icon');
+  const cell4 = () => attributeOf(page, '#check [data-cell="4"]', 'data-icon');
   const keys = [['a', 'A'], ['W', 'W'], ['h', 'H'], ['Space', ''], ['Space', ''], ['A', 'A'], ['Delete', ''],
                 ['H', 'H'], ['Backspace', ''], ['Enter', 'A'], ['Enter', 'W'], ['x', 'W']];
   for (const [key, icon] of keys) {
-    await page.keyboard.press(key);
+    await page.press(key);
     assert.equal(await cell4(), icon, key);
     assert.equal(await focused(), '4', key);
   }
 
   // A whole grid by keys and arrows, as a player types it.
   await page.click('#check-clear');
-  await page.focus('#check [data-cell="0"]');
+  await focus(page, '#check [data-cell="0"]');
   for (const row of ['H  W', 'A  H', '    ', ' H  ']) {
     for (const letter of row)
-      await page.keyboard.press(letter === ' ' ? 'Space' : letter).then(() => page.keyboard.press('ArrowRight'));
-    await page.keyboard.press('Home');
-    await page.keyboard.press('ArrowDown');
+      await page.press(letter === ' ' ? 'Space' : letter).then(() => page.press('ArrowRight'));
+    await page.press('Home');
+    await page.press('ArrowDown');
   }
   assert.equal((await verdictOf(page)).text, 'Level 1, for the empty name.');
   await close();
@@ -191,10 +190,10 @@ test('a tap moves a cell on; Clear empties the grid', async () => {
   const seen = [];
   for (let i = 0; i < 5; ++i) {
     await page.click('#check [data-cell="12"]');
-    seen.push(await page.getAttribute('#check [data-cell="12"]', 'data-icon'));
+    seen.push(await attributeOf(page, '#check [data-cell="12"]', 'data-icon'));
   }
   assert.deepEqual(seen, ['A', 'W', 'H', '', 'A']);
-  assert.equal(await page.getAttribute('#check [data-cell="12"]', 'aria-label'), 'Row 4, column 1: Axe');
+  assert.equal(await attributeOf(page, '#check [data-cell="12"]', 'aria-label'), 'Row 4, column 1: Axe');
   await checkBoard(page, 9);
   assert.notDeepEqual(await cellsOf(page), Array(16).fill(''));
   await page.click('#check-clear');
@@ -205,7 +204,7 @@ test('a tap moves a cell on; Clear empties the grid', async () => {
 });
 
 test('from a board\'s large view to the check: focus, view, and no level marks outside the boards', async () => {
-  const { page, close } = await openCheck({ viewport: { width: 1280, height: 700 } });
+  const { page, close } = await openCheck({ width: 1280, height: 700 });
   await type(page, 'Simon');
   await checkBoard(page, 12);
   assert.equal(await page.evaluate(() => document.activeElement.closest('#check')?.id), 'check');
@@ -223,31 +222,32 @@ test('from a board\'s large view to the check: focus, view, and no level marks o
 });
 
 test('axe-core finds no violations in the check, light and dark', async () => {
-  const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-  for (const colorScheme of ['light', 'dark']) {
-    // axe is injected as an inline script, which the page's policy forbids.
-    const { page, close } = await openCheck({ colorScheme, bypassCSP: true });
-    await page.addScriptTag({ path: axe });
+  for (const colorScheme of can('colorScheme') ? ['light', 'dark'] : ['light']) {
+    const { page, close } = await openCheck({ colorScheme });
     for (const grid of ['H  W' + 'A  H' + '    ' + ' H  ', 'H  W' + 'A  A' + '    ' + ' H  ']) {
       await setGrid(page, grid);
-      const violations = await page.evaluate(async () => (await window.axe.run('#check')).violations);
-      assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], colorScheme);
+      assert.deepEqual(await axeViolations(page, '#check'), [], colorScheme);
     }
     await close();
   }
 });
 
-test('at 375 px the check fits, with cells to tap, in light, dark and forced colours', async () => {
-  const looks = [['light', {}], ['dark', { colorScheme: 'dark' }], ['forced', { forcedColors: 'active' }]];
-  for (const [look, options] of looks) {
-    const { page, close } = await openCheck({ viewport: { width: 375, height: 812 }, deviceScaleFactor: 2, ...options });
-    const shot = (what) => page.locator('#check').screenshot({
-      path: path.join(shots, `check-${what}${look === 'light' ? '' : `-${look}`}.png`) });
+const looks = [
+  { look: 'light', options: {}, needs: [] },
+  { look: 'dark', options: { colorScheme: 'dark' }, needs: ['colorScheme'] },
+  { look: 'forced colours', options: { forcedColors: true }, needs: ['devtools'] },
+];
+for (const { look, options, needs } of looks) {
+  const skip = ['narrow', ...needs].map(unless).find((o) => o.skip) ?? {};
+  test(`at 375 px, ${look}, the check fits, with cells to tap`, skip, async () => {
+    const { page, close } = await openCheck({ width: 375, height: 812, scale: 2, ...options });
+    const shot = (what) => page.screenshot(
+      path.join(shots, `check-${what}${look === 'light' ? '' : `-${look.split(' ')[0]}`}.png`), '#check');
     await type(page, 'Simon');
     await checkBoard(page, 7);
     await shot('section');
-    await page.keyboard.press('ArrowRight');
-    await page.keyboard.press('a');
+    await page.press('ArrowRight');
+    await page.press('a');
     const sizes = await page.evaluate(() => ({
       scroll: document.documentElement.scrollWidth <= window.innerWidth,
       grid: document.getElementById('check-grid').getBoundingClientRect().right <= window.innerWidth,
@@ -255,8 +255,8 @@ test('at 375 px the check fits, with cells to tap, in light, dark and forced col
         .every((r) => r.width >= 44 && r.height >= 44),
       ring: getComputedStyle(document.querySelector('#check .fault')).borderTopStyle,
     }));
-    assert.deepEqual(sizes, { scroll: true, grid: true, cells: true, ring: 'dashed' }, look);
+    assert.deepEqual(sizes, { scroll: true, grid: true, cells: true, ring: 'dashed' });
     await shot('fault');
     await close();
-  }
-});
+  });
+}

@@ -1,7 +1,7 @@
 // One board large: each board is a control that the keyboard reaches; it
 // opens in a dialog with its level, the name and big cells, and closes back
 // to the board that opened it.
-import { launch, openPage, serve, shownGrids, type } from './browser.mjs';
+import { focus, launch, openPage, serve, shownGrids, textOf, type } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -12,7 +12,7 @@ let page;
 before(async () => {
   browser = await launch();
   server = await serve();
-  context = await browser.newContext({ viewport: { width: 375, height: 812 } });
+  context = await browser.newContext({ width: 375, height: 812 });
   page = await openPage(context, `${server.origin}/`);
   await type(page, 'Simonbelmont');
 });
@@ -30,43 +30,45 @@ const ways = [
 ];
 for (const way of ways) {
   test(`${way.open} opens it large; ${way.close} closes it and the focus goes back`, async () => {
-    const board = page.locator(`[data-level="${way.level}"]`);
+    const board = `[data-level="${way.level}"]`;
     if (way.open === 'a tap on the grid') {
       // The board's button lies over its grid: the tap reaches it there.
-      await board.scrollIntoViewIfNeeded();
-      const box = await board.locator('.grid').boundingBox();
-      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      const [x, y] = await page.$eval(`${board} .grid`, (grid) => {
+        grid.scrollIntoView({ block: 'nearest' });
+        const box = grid.getBoundingClientRect();
+        return [box.x + box.width / 2, box.y + box.height / 2];
+      });
+      await page.mouse(x, y);
     } else {
-      await board.locator('button').focus();
-      await page.keyboard.press(way.open === 'Enter on the board' ? 'Enter' : 'Space');
+      await focus(page, `${board} button`);
+      await page.press(way.open === 'Enter on the board' ? 'Enter' : 'Space');
     }
-    const dialog = page.locator('dialog#large');
-    assert.ok(await dialog.evaluate((d) => d.open && d.matches(':modal')));
-    assert.equal(await dialog.locator('h2').textContent(), `Level ${way.level}`);
-    assert.equal(await page.textContent('#large-name'), 'Simonbel');
-    const large = await dialog.locator('[data-icon]').evaluateAll((found) => found.map((c) => c.dataset.icon));
+    assert.ok(await page.$eval('dialog#large', (d) => d.open && d.matches(':modal')));
+    assert.equal(await textOf(page, 'dialog#large h2'), `Level ${way.level}`);
+    assert.equal(await textOf(page, '#large-name'), 'Simonbel');
+    const large = await page.$$eval('dialog#large [data-icon]', (found) => found.map((c) => c.dataset.icon));
     const grids = await shownGrids(page);
     assert.deepEqual(large, grids[way.level - 1][1]);
-    const sizes = await dialog.locator('[data-icon]').evaluateAll((found) =>
+    const sizes = await page.$$eval('dialog#large [data-icon]', (found) =>
       found.map((c) => Math.min(c.getBoundingClientRect().width, c.getBoundingClientRect().height)));
     assert.ok(Math.min(...sizes) >= 64, `cells of ${Math.min(...sizes)} px at 375 px`);
 
     if (way.close === 'Escape')
-      await page.keyboard.press('Escape');
+      await page.press('Escape');
     else if (way.close === 'the close button')
       await page.click('#large-close');
     else
-      await page.mouse.click(5, 5);
-    assert.ok(!(await dialog.evaluate((d) => d.open)));
+      await page.mouse(5, 5);
+    assert.ok(!(await page.$eval('dialog#large', (d) => d.open)));
     assert.equal(await focusedLevel(), String(way.level));
   });
 }
 
 test('the keyboard reaches every board, in order', async () => {
-  await page.focus('input#name');
+  await focus(page, 'input#name');
   const reached = [];
   for (let i = 0; i < 60 && reached.length < 15; ++i) {
-    await page.keyboard.press('Tab');
+    await page.press('Tab');
     const level = await focusedLevel();
     if (level !== undefined && !reached.includes(level))
       reached.push(level);
@@ -81,5 +83,5 @@ test('data-level belongs to the 15 boards alone; the large view\'s cells carry d
   assert.equal(await page.$$eval('dialog [data-icon]', (found) => found.length), 16);
   assert.equal(await page.$$eval('dialog [data-level], dialog[data-level]', (found) => found.length), 0);
   assert.equal(await page.$$eval('[data-level]', (found) => found.length), 15);
-  await page.keyboard.press('Escape');
+  await page.press('Escape');
 });

@@ -2,15 +2,23 @@
 // Chromium: mobile and desktop settings, and each at the width the page is
 // tested at (375 and 1280 px). Fails unless accessibility, best practices
 // and SEO score 100, performance at least 95 and the layout shift is at most
-// 0.02. Prints the figures.
+// 0.02. Prints the figures. Installs Lighthouse from its own lockfile
+// (lighthouse/) on the first run; no test needs it.
 //   node tests/lighthouse.mjs   (from the web build folder)
 import { chromiumFlags, chromiumPath, serve } from './browser.mjs';
-import lighthouse from 'lighthouse';
-import desktopConfig from 'lighthouse/core/config/desktop-config.js';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const own = path.join(path.dirname(fileURLToPath(import.meta.url)), 'lighthouse');
+const installed = path.join(own, 'node_modules', '.package-lock.json');
+if (!fs.existsSync(installed) || fs.statSync(installed).mtimeMs < fs.statSync(path.join(own, 'package-lock.json')).mtimeMs)
+  execFileSync('npm', ['ci', '--no-audit', '--no-fund', '--ignore-scripts'], { cwd: own, stdio: 'inherit' });
+const load = (file) => import(pathToFileURL(path.join(own, 'node_modules', 'lighthouse', file)));
+const { default: lighthouse } = await load('core/index.js');
+const { default: desktopConfig } = await load('core/config/desktop-config.js');
 
 const goals = { accessibility: 1, 'best-practices': 1, seo: 1, performance: 0.95 };
 const shiftGoal = 0.02;

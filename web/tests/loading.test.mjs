@@ -3,76 +3,63 @@
 // other origin; without WebAssembly or JavaScript the page says what it needs;
 // and all of it, the manifest, the worker and the icons included, fits in
 // 64 KiB.
-import { fileUrl, openPage, siteDir, startBoth, stopBoth, waitForBoards } from './browser.mjs';
+import { can, fileUrl, openPage, siteDir, startBoth, stopBoth, unless, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 let browser;
 let server;
 before(async () => ({ browser, server } = await startBoth()));
 after(() => stopBoth(browser, server));
 
-test('it loads cleanly over http and from disk, and asks for nothing but its own files', async () => {
+test('it loads cleanly over http and from disk, and asks for nothing but its own files', async (t) => {
   for (const url of [`${server.origin}/`, fileUrl()]) {
     const context = await browser.newContext();
-    const trouble = [];
-    const requests = [];
-    context.on('request', (request) => requests.push(request.url()));
-    context.on('requestfailed', (request) => trouble.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
-    context.on('response', (response) => {
-      if (response.status() >= 400)
-        trouble.push(`${response.status()}: ${response.url()}`);
-    });
-    const watch = (page) => {
-      page.on('console', (message) => {
-        if (message.type() === 'error' || message.type() === 'warning')
-          trouble.push(`console ${message.type()}: ${message.text()}`);
-      });
-      page.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
-    };
-    context.on('page', watch);
     const page = await openPage(context, url);
-    if (url.startsWith('http'))
-      await page.evaluate(() => navigator.serviceWorker.ready);
+    if (url.startsWith('http') && can('serviceWorker'))
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
     // Again, with the service worker's files where there is one.
     await page.reload();
     await waitForBoards(page);
     // The favicon and the manifest are asked for after the load.
-    await page.waitForTimeout(300);
-    assert.deepEqual(trouble, [], url);
+    await sleep(300);
+    assert.deepEqual(await page.errors(), [], url);
 
     const own = (request) => request.startsWith(`${server.origin}/`) || request.startsWith(`file://${siteDir}/`) ||
                              request.startsWith('blob:');
-    assert.ok(requests.length > 0);
-    assert.deepEqual(requests.filter((request) => !own(request)), [], url);
+    if (url.startsWith('file:') && !can('requestsFromDisk')) {
+      t.diagnostic(unless('requestsFromDisk').skip);
+    } else {
+      const requests = await page.requests();
+      assert.ok(requests.length > 0);
+      assert.deepEqual(requests.filter((request) => !own(request)), [], url);
+    }
     await context.close();
   }
 });
 
-test('without WebAssembly, or without JavaScript, the page says what it needs', async () => {
-  const cases = [
-    { what: 'no WebAssembly', options: {}, init: () => delete globalThis.WebAssembly,
-      selector: '[role="alert"]', says: /needs WebAssembly/ },
-    { what: 'no JavaScript', options: { javaScriptEnabled: false }, selector: '.alert',
-      says: /needs JavaScript/ },
-  ];
-  for (const c of cases) {
+const without = [
+  { what: 'no WebAssembly', options: {}, init: () => delete globalThis.WebAssembly,
+    selector: '[role="alert"]', says: 'needs WebAssembly', needs: 'beforeScripts' },
+  { what: 'no JavaScript', options: { javaScript: false }, selector: '.alert', says: 'needs JavaScript',
+    needs: 'noJavaScript' },
+];
+for (const c of without) {
+  test(`with ${c.what}, the page says what it needs`, unless(c.needs), async () => {
     const context = await browser.newContext(c.options);
-    if (c.init)
-      await context.addInitScript(c.init);
     const page = await context.newPage();
-    const errors = [];
-    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
-    page.on('pageerror', (error) => errors.push(error.message));
+    if (c.init)
+      await page.beforeScripts(c.init);
     await page.goto(`${server.origin}/`);
-    const shown = page.locator(c.selector).filter({ hasText: c.says });
-    await shown.waitFor({ state: 'visible' });
-    assert.deepEqual(errors, [], c.what);
+    await page.waitFor(({ selector, says }) => [...document.querySelectorAll(selector)].some(
+      (e) => e.checkVisibility() && e.textContent.includes(says)), c);
+    assert.deepEqual(await page.errors(), [], c.what);
     await context.close();
-  }
-});
+  });
+}
 
 test('the whole site stays within 64 KiB', () => {
   const sizes = fs.readdirSync(siteDir).map((name) => fs.statSync(path.join(siteDir, name)).size);

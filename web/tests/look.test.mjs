@@ -1,13 +1,14 @@
 // What a person sees: the page at desktop and phone widths in the light and
 // dark schemes, under forced colours and on paper; that nothing moves while
 // it loads. Saves the screenshots and the printed PDF in QUILLMAP_SHOTS.
-import { openPage, startBoth, stopBoth, type } from './browser.mjs';
+import { openPage, serve, startBoth, stopBoth, textOf, type, unless, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
 const shots = process.env.QUILLMAP_SHOTS ?? '.';
+const needing = (...what) => what.map(unless).find((options) => options.skip) ?? {};
 
 let browser;
 let server;
@@ -48,24 +49,25 @@ function undrawnLines(page, selector, ratio) {
 
 const cells = '[data-level] [data-icon]';
 
-test('at 1280, 375 and 320 px, light and dark: no sideways scrolling, lines at 3:1', async () => {
-  for (const width of [1280, 375, 320]) {
-    for (const colorScheme of ['light', 'dark']) {
-      const label = `${width} px, ${colorScheme}`;
-      const context = await browser.newContext({ viewport: { width, height: 900 }, colorScheme });
+for (const width of [1280, 375, 320]) {
+  for (const colorScheme of ['light', 'dark']) {
+    const label = `${width} px, ${colorScheme}`;
+    const needs = [...(width < 1280 ? ['narrow'] : []), ...(colorScheme === 'dark' ? ['colorScheme'] : [])];
+    test(`at ${label}: no sideways scrolling, lines at 3:1`, needing(...needs), async () => {
+      const context = await browser.newContext({ width, height: 900, colorScheme });
       const page = await openPage(context, `${server.origin}/`);
       await type(page, 'Simonbelmont');
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
                 `${label}: the page is wider than the screen`);
       assert.deepEqual(await undrawnLines(page, `${cells}, .swatch`, 3), [], label);
-      await page.screenshot({ path: path.join(shots, `page-${width}-${colorScheme}.png`), fullPage: true });
+      await page.screenshot(path.join(shots, `page-${width}-${colorScheme}.png`));
       await context.close();
-    }
+    });
   }
-});
+}
 
-test('at 320 px the boards keep a sensible size and the legend wraps tidily', async () => {
-  const context = await browser.newContext({ viewport: { width: 320, height: 640 } });
+test('at 320 px the boards keep a sensible size and the legend wraps tidily', unless('narrow'), async () => {
+  const context = await browser.newContext({ width: 320, height: 640 });
   const page = await openPage(context, `${server.origin}/`);
   const boards = await page.$$eval('[data-level] .grid', (grids) => grids.map((g) => g.getBoundingClientRect().width));
   assert.ok(boards.every((width) => width >= 128), `boards ${boards.join(', ')} px wide`);
@@ -82,18 +84,15 @@ test('at 320 px the boards keep a sensible size and the legend wraps tidily', as
   await context.close();
 });
 
-test('under forced colours every cell keeps its lines and every icon its colours', async () => {
-  const context = await browser.newContext({ viewport: { width: 375, height: 812 }, colorScheme: 'dark' });
+test('under forced colours every cell keeps its lines and every icon its colours', unless('devtools'), async () => {
+  const context = await browser.newContext({ width: 375, height: 812, colorScheme: 'dark', forcedColors: true });
   const page = await openPage(context, `${server.origin}/`);
   await type(page, 'Simonbelmont');
-  // Forced colours as the DevTools protocol emulates them.
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
   assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
   assert.deepEqual(await undrawnLines(page, cells, 3), []);
   const kept = await page.$$eval(`${cells} svg, .swatch`, (svgs) => svgs.map((s) => getComputedStyle(s).forcedColorAdjust));
   assert.deepEqual(new Set(kept), new Set(['none']));
-  await page.screenshot({ path: path.join(shots, 'page-forced-colors.png'), fullPage: true });
+  await page.screenshot(path.join(shots, 'page-forced-colors.png'));
   await context.close();
 });
 
@@ -104,23 +103,23 @@ function pdfPages(pdf) {
     [...text.matchAll(/\/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]/g)].map((m) => [Number(m[1]), Number(m[2])]);
 }
 
-test('prints on one A4 page: title, name, legend and every board, lines drawn as borders', async () => {
+test('prints on one A4 page: title, name, legend and every board, lines drawn as borders', unless('pdf'), async () => {
   const context = await browser.newContext();
   const page = await openPage(context, `${server.origin}/`);
   await type(page, 'Simonbelmont');
-  const pdf = await page.pdf({ format: 'A4', printBackground: false, preferCSSPageSize: true });
+  const pdf = Buffer.from(await page.chromium.pdf({ format: 'A4', printBackground: false, preferCSSPageSize: true }));
   fs.writeFileSync(path.join(shots, 'page-print.pdf'), pdf);
   const pages = pdfPages(pdf);
   assert.equal(pages.length, 1, 'pages');
   // A4 is 595 x 842 points.
   assert.ok(Math.abs(pages[0][0] - 595.3) < 1 && Math.abs(pages[0][1] - 841.9) < 1, `page size ${pages[0]}`);
 
-  await page.emulateMedia({ media: 'print' });
+  await page.cdp.send('Emulation.setEmulatedMedia', { media: 'print' });
   assert.deepEqual(await undrawnLines(page, cells, 3), []);
   const shown = async (selector) => page.$$eval(selector, (found) => found.map((e) => e.checkVisibility()));
   for (const selector of ['h1', '#passwords-title', '#legend li', '[data-level]', '[data-level] h3'])
     assert.ok((await shown(selector)).every(Boolean), `${selector} is not printed`);
-  assert.equal(await page.textContent('#passwords-title'), 'Passwords for Simonbel');
+  assert.equal(await textOf(page, '#passwords-title'), 'Passwords for Simonbel');
   for (const selector of ['input#name', '.levels', '#download', '#print', 'footer', '.note'])
     assert.ok(!(await shown(selector)).some(Boolean), `${selector} is printed`);
   const breaks = await page.$$eval('[data-level]', (boards) => boards.map((b) => getComputedStyle(b).breakInside));
@@ -128,17 +127,14 @@ test('prints on one A4 page: title, name, legend and every board, lines drawn as
   await context.close();
 });
 
-test('nothing moves while the page loads, even when the engine comes late', async () => {
+test('nothing moves while the page loads, even when the engine comes late', unless('layoutShift'), async () => {
+  const late = await serve(undefined, { hold: { '/engine.js': 400 } });
   for (const [width, hash] of [[1280, ''], [375, ''], [320, ''], [375, '#name=Simon']]) {
-    const context = await browser.newContext({ viewport: { width, height: 800 } });
-    await context.route('**/engine.js', async (route) => {
-      await new Promise((resolve) => setTimeout(resolve, 400));
-      await route.continue();
-    });
+    const context = await browser.newContext({ width, height: 800 });
     const page = await context.newPage();
-    await page.goto(`${server.origin}/${hash}`);
-    await page.waitForFunction(() => performance.getEntriesByName('boards-drawn').length > 0);
-    await page.waitForTimeout(200);
+    await page.goto(`${late.origin}/${hash}`);
+    await waitForBoards(page);
+    await new Promise((resolve) => setTimeout(resolve, 200));
     const shift = await page.evaluate(() => new Promise((resolve) => {
       new PerformanceObserver((list) => resolve(list.getEntries().reduce((sum, e) => sum + e.value, 0)))
         .observe({ type: 'layout-shift', buffered: true });
@@ -147,4 +143,5 @@ test('nothing moves while the page loads, even when the engine comes late', asyn
     assert.ok(shift <= 0.001, `${width} px ${hash}: layout shift ${shift}`);
     await context.close();
   }
+  await late.stop();
 });

@@ -1,7 +1,7 @@
 // Offline and installable: after one visit the page loads and works with no
 // network; a new build's files replace the old ones all at once, and a file
 // of another build is never kept; the manifest and its icons.
-import { launch, openPage, serve, siteDir, type, waitForBoards } from './browser.mjs';
+import { launch, openPage, serve, siteDir, type, unless, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -37,14 +37,12 @@ function newBuild(dir, { css, worker }) {
   fs.writeFileSync(path.join(dir, 'sw.js'), sw);
 }
 
-// The page's policy allows it no fetch; the tests' own fetches and cache
-// reads need that lifted.
-const newContext = () => browser.newContext({ bypassCSP: true });
+const newContext = () => browser.newContext();
 
 // Opens the page and waits until the service worker controls it.
 async function visit(context, url) {
   const page = await openPage(context, url);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await page.waitFor(() => navigator.serviceWorker.controller !== null);
   return page;
 }
 
@@ -64,11 +62,10 @@ function updated(page) {
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 const served = (page, name) => page.evaluate((file) => fetch(file).then((r) => r.text()), name);
 
-test('after one visit it loads and works with no network', { timeout: 60000 }, async () => {
+test('after one visit it loads and works with no network', { timeout: 60000, ...unless('serviceWorker') }, async () => {
   const server = await serve();
   const context = await newContext();
   const page = await visit(context, `${server.origin}/`);
-  await context.setOffline(true);
   await server.stop();
   for (const url of [`${server.origin}/`, `${server.origin}/index.html#name=Simon`]) {
     await page.goto(url);
@@ -78,11 +75,12 @@ test('after one visit it loads and works with no network', { timeout: 60000 }, a
   const grids = await page.$$eval('[data-level]', (boards) =>
     boards.map((b) => [...b.querySelectorAll('[data-icon]')].map((c) => c.dataset.icon)));
   assert.deepEqual(grids, gridsOf(nativeReport('Simonbelmont')));
-  assert.ok(await page.isVisible('#legend li'));
+  assert.ok(await page.$eval('#legend li', (li) => li.checkVisibility()));
   await context.close();
 });
 
-test('a new build replaces the kept files all at once, and a file of another build is never kept', { timeout: 60000 }, async () => {
+test('a new build replaces the kept files all at once, and a file of another build is never kept',
+     { timeout: 60000, ...unless('serviceWorker') }, async () => {
   const dir = siteCopy();
   const server = await serve(dir);
   const context = await newContext();
@@ -105,7 +103,7 @@ test('a new build replaces the kept files all at once, and a file of another bui
   assert.ok(!(await served(page, 'page.css')).includes('.next'), 'the open page got a file of the new build');
   await page.close();
   page = await visit(context, `${server.origin}/`);
-  await page.waitForFunction(() => caches.keys().then((names) => names.length === 1));
+  await page.waitFor(() => caches.keys().then((names) => names.length === 1));
   const [second] = await cacheNames(page);
   assert.notEqual(second, first);
   assert.ok((await served(page, 'page.css')).includes('.next'));

@@ -1,23 +1,24 @@
-// The web page in headless Chromium, served from 127.0.0.1 and opened from
-// disk: what it shows and offers for typed names, against the console
-// program's own reports and the reference reports; the engine's tables on the
-// page; its text alternatives, rows and accessibility.
-import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type } from './browser.mjs';
+// The web page, served from 127.0.0.1 and opened from disk: what it shows
+// and offers for typed names, against the console program's own reports and
+// the reference reports; the engine's tables on the page; its text
+// alternatives, rows and accessibility.
+import { attributeOf, axeViolations, can, fileUrl, openPage, shownGrids, startBoth, stopBoth, textOf, type, unless,
+         valueOf } from './browser.mjs';
 import { downloaded, gridsOf, legendOf, nativeReport, referenceReport } from './reports.mjs';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 
 const levels = [...Array(15)].map((_, i) => String(i + 1));
 
 // What the page must show and offer for the text now typed.
 async function expectMatchesConsole(page, label) {
-  const typed = await page.inputValue('input#name');
+  const typed = await valueOf(page, 'input#name');
   const expected = nativeReport(typed);
   const grids = await shownGrids(page);
   assert.deepEqual(grids.map(([level]) => level), levels, label);
   assert.deepEqual(grids.map(([, cells]) => cells), gridsOf(expected), `${label}: grids`);
-  assert.ok((await downloaded(page)).equals(expected), `${label}: download bytes`);
+  const saved = await downloaded(page);
+  assert.ok(saved.equals(expected), `${label}: download bytes, ${saved.length} of ${expected.length}`);
 }
 
 let browser;
@@ -64,26 +65,26 @@ describe('served from 127.0.0.1', () => {
   for (const c of cases) {
     test(`${c.what}: ${JSON.stringify(c.text)}`, async () => {
       await type(page, c.text);
-      assert.equal(await page.textContent('#as-read'), c.read);
+      assert.equal(await textOf(page, '#as-read'), c.read);
       await expectMatchesConsole(page, c.what);
     });
   }
 
   test('the name is shown as text, never as HTML', async () => {
     await type(page, '<b>x</b>');
-    assert.equal(await page.textContent('#as-read'), '<b>x</b>');
+    assert.equal(await textOf(page, '#as-read'), '<b>x</b>');
     assert.equal(await page.$$eval('#as-read *, #for-name *', (found) => found.length), 0);
     assert.equal(await page.title(), '<b>x</b> · quillmap: Quillmarsh level passwords');
   });
 
   test('with the field empty it asks for a name and says whose grids these are', async () => {
     await type(page, 'Simon');
-    assert.equal(await page.textContent('#passwords-title'), 'Passwords for Simon');
+    assert.equal(await textOf(page, '#passwords-title'), 'Passwords for Simon');
     assert.equal(await page.title(), 'Simon · quillmap: Quillmarsh level passwords');
     await type(page, '');
-    assert.equal(await page.getAttribute('input#name', 'placeholder'), 'Type your player name');
-    assert.match(await page.textContent('#name-rule'), /^Type your name as in the game/);
-    assert.equal(await page.textContent('#passwords-title'), 'Passwords for the empty name');
+    assert.equal(await attributeOf(page, 'input#name', 'placeholder'), 'Type your player name');
+    assert.match(await textOf(page, '#name-rule'), /^Type your name as in the game/);
+    assert.equal(await textOf(page, '#passwords-title'), 'Passwords for the empty name');
     assert.equal(await page.title(), 'quillmap: Quillmarsh level passwords');
     assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(referenceReport('empty')));
   });
@@ -103,7 +104,7 @@ describe('served from 127.0.0.1', () => {
     assert.deepEqual(new Set(seen.map(([icon]) => icon)), new Set(Object.keys(names)));
   });
 
-  test('a screen reader hears each grid as numbered rows of icons, under one label', async () => {
+  test('a screen reader hears each grid as numbered rows of icons, under one label', unless('devtools'), async () => {
     await type(page, 'Simonbelmont');
     const names = { A: 'Axe', W: 'Holy Water', H: 'Heart', '': 'blank' };
     const expected = gridsOf(nativeReport('Simonbelmont')).map((cells) =>
@@ -111,7 +112,7 @@ describe('served from 127.0.0.1', () => {
 
     // Chromium's own accessibility tree: per table, its rows, each row its
     // header's name, then its cells' names.
-    const cdp = await context.newCDPSession(page);
+    const cdp = await page.chromium.createCDPSession();
     const { nodes } = await cdp.send('Accessibility.getFullAXTree');
     const byId = new Map(nodes.map((n) => [n.nodeId, n]));
     const kids = (n) => (n.childIds ?? []).map((id) => byId.get(id)).filter((k) => k && !k.ignored);
@@ -134,11 +135,11 @@ describe('served from 127.0.0.1', () => {
       assert.ok(Date.now() - started < 5000, 'took over 5 s');
       await expectMatchesConsole(page, `${text.length} characters`);
     }
-    assert.equal(await page.textContent('#as-read'), 'Quill');
+    assert.equal(await textOf(page, '#as-read'), 'Quill');
   });
 
   test('the footer gives the version the build was made for', async () => {
-    assert.equal(await page.textContent('footer p:last-child'), `quillmap ${process.env.QUILLMAP_VERSION}`);
+    assert.equal(await textOf(page, 'footer p:last-child'), `quillmap ${process.env.QUILLMAP_VERSION}`);
   });
 });
 
@@ -153,15 +154,11 @@ test('opened from disk, it works the same', async () => {
 });
 
 test('axe-core finds no violations, in the light and the dark scheme', async () => {
-  const axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-  for (const colorScheme of ['light', 'dark']) {
-    // axe is injected as an inline script, which the page's policy forbids.
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, bypassCSP: true, colorScheme });
+  for (const colorScheme of can('colorScheme') ? ['light', 'dark'] : ['light']) {
+    const context = await browser.newContext({ width: 1280, height: 900, colorScheme });
     const page = await openPage(context, `${server.origin}/`);
     await type(page, 'Simonbelmont');
-    await page.addScriptTag({ path: axe });
-    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
-    assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], colorScheme);
+    assert.deepEqual(await axeViolations(page), [], colorScheme);
     await context.close();
   }
 });

@@ -1,9 +1,10 @@
 // The page's cost: its weight, the time from navigation until the boards are
 // drawn, and the time from a keystroke until they are updated (and of that,
-// the page's own work from its input handler on), in headless Chromium. A
-// benchmark, not a test: it prints figures and checks nothing.
+// the page's own work from its input handler on), in headless Chromium or
+// the engine QUILLMAP_ENGINE names. A benchmark, not a test: it prints
+// figures and checks nothing.
 //   node tests/page_bench.mjs   (from the web build folder)
-import { launch, openPage, serve, siteDir } from './browser.mjs';
+import { focus, launch, openPage, serve, siteDir } from './browser.mjs';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -37,10 +38,10 @@ console.log(`load, navigation to boards drawn: median ${median(loads).toFixed(1)
             `(min ${Math.min(...loads).toFixed(1)}, max ${Math.max(...loads).toFixed(1)}; 20 loads)`);
 
 const page = await openPage(context, `${server.origin}/`);
-await page.focus('input#name');
+await focus(page, 'input#name');
 const keys = 'SimonBelmontTrevorBelmontSyphaBelnadesAlucardRichterMariaRenardJusteBelmontShanoaJonathanMorris';
 for (let i = 0; i < 100; ++i)
-  await page.keyboard.press(i % 10 === 9 ? 'Backspace' : keys[i % keys.length]);
+  await page.press(i % 10 === 9 ? 'Backspace' : keys[i % keys.length]);
 for (const [name, what] of [['update', 'keystroke to boards updated'], ['update-work', 'the page\'s own part']]) {
   const updates = await page.evaluate((measure) => performance.getEntriesByName(measure).map((m) => m.duration), name);
   console.log(`typing, ${what}: median ${median(updates).toFixed(2)} ms ` +
@@ -48,4 +49,4 @@ for (const [name, what] of [['update', 'keystroke to boards updated'], ['update-
 }
 
 await browser.close();
-server.close();
+await server.stop();

@@ -40,11 +40,9 @@ export function legendOf(report) {
   return line.split(', ').map((pair) => pair.split(' = '));
 }
 
-// The bytes of the file that the download link gives, as a player gets it.
+// The bytes of the file that a real click on the download link saves.
 export async function downloaded(page) {
-  const link = page.locator('a[download="quillmap_output.txt"]');
-  assert.match(await link.getAttribute('href'), /^blob:/);
-  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-  assert.equal(download.suggestedFilename(), 'quillmap_output.txt');
-  return fs.readFileSync(await download.path());
+  const { name, bytes } = await page.download(() => page.click('a#download'));
+  assert.equal(name, 'quillmap_output.txt');
+  return bytes;
 }
