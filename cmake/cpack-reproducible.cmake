@@ -73,12 +73,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       message(FATAL_ERROR "the zip is packed again with Info-ZIP's zip (Debian: apt-get install zip)")
     endif()
     # No extra fields (-X): no user or group ids, no time but the MS-DOS
-    # one, which is a local time, made in UTC. No directory entries (-D).
-    sorted_entries("${CPACK_TEMPORARY_DIRECTORY}" files)
-    run(touch -h -d "@${epoch}" ${files} WORKING_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}")
+    # one, which is a local time, made in UTC. No directory entries (-D):
+    # each file's path names its folder, the tree's top one.
+    sorted_entries("${CPACK_TEMPORARY_DIRECTORY}" entries)
+    set(files "")
+    foreach(entry IN LISTS entries)
+      list(APPEND files "${tree_name}/${entry}")
+    endforeach()
+    run(touch -h -d "@${epoch}" ${files} WORKING_DIRECTORY "${tree_parent}")
     file(REMOVE "${package}")
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${ZIP}" -X -D -q "${package}" ${files}
-                    WORKING_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE failed)
+                    WORKING_DIRECTORY "${tree_parent}" RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "zip failed (${failed}) for ${package}")
     endif()
@@ -112,6 +117,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ "${root}/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${installed_size}\n"
                          control "${control}")
+    # Built-Using, which cpack cannot write, after Depends as dpkg-gencontrol
+    # puts it (or after Architecture, in a package with no Depends).
+    if(NOT CPACK_QUILLMAP_BUILT_USING STREQUAL "")
+      if(control MATCHES "\nDepends: ")
+        string(REGEX REPLACE "(\nDepends: [^\n]*)" "\\1\nBuilt-Using: ${CPACK_QUILLMAP_BUILT_USING}"
+                             control "${control}")
+      else()
+        string(REGEX REPLACE "(\nArchitecture: [^\n]*)"
+                             "\\1\nBuilt-Using: ${CPACK_QUILLMAP_BUILT_USING}" control "${control}")
+      endif()
+    endif()
     file(WRITE "${root}/DEBIAN/control" "${control}")
     file(CHMOD "${root}" "${root}/DEBIAN"
          DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
