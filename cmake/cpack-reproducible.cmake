@@ -117,15 +117,13 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ "${root}/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${installed_size}\n"
                          control "${control}")
-    # Built-Using, which cpack cannot write, after Depends as dpkg-gencontrol
-    # puts it (or after Architecture, in a package with no Depends).
+    # Built-Using, which cpack cannot write, in the alphabetical order of
+    # cpack's fields: after Architecture.
     if(NOT CPACK_QUILLMAP_BUILT_USING STREQUAL "")
-      if(control MATCHES "\nDepends: ")
-        string(REGEX REPLACE "(\nDepends: [^\n]*)" "\\1\nBuilt-Using: ${CPACK_QUILLMAP_BUILT_USING}"
-                             control "${control}")
-      else()
-        string(REGEX REPLACE "(\nArchitecture: [^\n]*)"
-                             "\\1\nBuilt-Using: ${CPACK_QUILLMAP_BUILT_USING}" control "${control}")
+      string(REGEX REPLACE "(^|\n)(Architecture: [^\n]*\n)"
+                           "\\1\\2Built-Using: ${CPACK_QUILLMAP_BUILT_USING}\n" control "${control}")
+      if(NOT control MATCHES "\nBuilt-Using: ")
+        message(FATAL_ERROR "no Architecture field in ${package}'s control file")
       endif()
     endif()
     file(WRITE "${root}/DEBIAN/control" "${control}")

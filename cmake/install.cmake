@@ -95,9 +95,9 @@ if(QUILLMAP_STATIC)
   string(APPEND copyright "
 The program is linked statically: it holds parts of the GNU C Library, from
 ${libc_package} ${libc_package_version}, which Debian builds from its source
-package glibc, version ${libc_source_version}. That source is had with
-`apt-get source glibc=${libc_source_version}`, or from
-https://snapshot.debian.org/package/glibc/${libc_source_version}/.
+package glibc, version ${libc_source_version}. That source is at
+https://snapshot.debian.org/package/glibc/${libc_source_version}/, which keeps
+every version Debian has released.
 
 The GNU C Library is free software; you can redistribute it and/or modify
 it under the terms of the GNU Lesser General Public License as published by
