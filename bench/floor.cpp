@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     std::fputs(quillmap::banner, stdout);
     std::fputs("Enter your name (8 letters or less): ", stdout);
     std::fflush(stdout);
-    static_cast<void>(std::scanf("%8s", name));
+    // A cast to void does not quiet glibc's fortified scanf.
+    if (std::scanf("%8s", name) != 1)
+        name[0] = '\0';
 
     std::FILE* out = std::fopen("quillmap_output.txt", "w");
     if (out == nullptr)

@@ -1,6 +1,7 @@
 # Cross build for 32-bit ARM Linux, for every Raspberry Pi on a 32-bit
 # system: the Pi 1, Zero and Zero W (ARMv6) as well as the Pi 2 and later.
-# Packaged as armhf, the architecture that Raspberry Pi OS 32-bit installs.
+# Packaged as armhf, the architecture that Raspberry Pi OS 32-bit installs,
+# and as armel, Debian's own port to the Pi 1 and Zero.
 #
 # Debian's armhf compiler and C library are ARMv7 Thumb-2 code, which dies
 # with SIGILL on an ARMv6 core. So the program is built instead by Debian's
@@ -21,8 +22,7 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(cross_triple arm-linux-gnueabi)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-toolchain.cmake)
-# Every program of the build, the tests' included, links statically. A
-# link option rather than CMAKE_EXE_LINKER_FLAGS_INIT, which a preset's own
-# linker flags would replace.
-add_link_options(-static)
+# Every program of the build, the tests' included, links statically (see
+# QUILLMAP_STATIC in CMakeLists.txt).
+set(QUILLMAP_STATIC ON)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -cpu arm1176)

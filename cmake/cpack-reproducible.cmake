@@ -73,12 +73,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       message(FATAL_ERROR "the zip is packed again with Info-ZIP's zip (Debian: apt-get install zip)")
     endif()
     # No extra fields (-X): no user or group ids, no time but the MS-DOS
-    # one, which is a local time, made in UTC. No directory entries (-D).
-    sorted_entries("${CPACK_TEMPORARY_DIRECTORY}" files)
-    run(touch -h -d "@${epoch}" ${files} WORKING_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}")
+    # one, which is a local time, made in UTC. No directory entries (-D):
+    # each file's path names its folder, the tree's top one.
+    sorted_entries("${CPACK_TEMPORARY_DIRECTORY}" entries)
+    set(files "")
+    foreach(entry IN LISTS entries)
+      list(APPEND files "${tree_name}/${entry}")
+    endforeach()
+    run(touch -h -d "@${epoch}" ${files} WORKING_DIRECTORY "${tree_parent}")
     file(REMOVE "${package}")
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${ZIP}" -X -D -q "${package}" ${files}
-                    WORKING_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}" RESULT_VARIABLE failed)
+                    WORKING_DIRECTORY "${tree_parent}" RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "zip failed (${failed}) for ${package}")
     endif()
@@ -112,6 +117,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ "${root}/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${installed_size}\n"
                          control "${control}")
+    # Built-Using, which cpack cannot write, in the alphabetical order of
+    # cpack's fields: after Architecture.
+    if(NOT CPACK_QUILLMAP_BUILT_USING STREQUAL "")
+      string(REGEX REPLACE "(^|\n)(Architecture: [^\n]*\n)"
+                           "\\1\\2Built-Using: ${CPACK_QUILLMAP_BUILT_USING}\n" control "${control}")
+      if(NOT control MATCHES "\nBuilt-Using: ")
+        message(FATAL_ERROR "no Architecture field in ${package}'s control file")
+      endif()
+    endif()
     file(WRITE "${root}/DEBIAN/control" "${control}")
     file(CHMOD "${root}" "${root}/DEBIAN"
          DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

@@ -4,7 +4,7 @@
 # Debian package of that library at the highest symbol version the program
 # uses from it, which is the floor dpkg-shlibdeps works out from the
 # libraries' symbols for a native package. A library not known here stops
-# the package. A statically linked program (the armhf one) loads no library
+# the package. A statically linked program (the ARM one) loads no library
 # and needs no package: it gets no Depends.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -25,12 +25,16 @@ endif()
 
 # Each library as the dynamic section names it, its package and the prefix
 # of its symbol versions.
-set(known_libraries "libc.so.6;libc6;GLIBC_" "libgcc_s.so.1;libgcc-s1;GCC_")
+# The dynamic loader is named too when the program takes a symbol from it
+# (arm64's stack protector canary, __stack_chk_guard); libc6 ships it.
+set(known_libraries "libc.so.6;libc6;GLIBC_" "ld-linux-aarch64.so.1;libc6;GLIBC_"
+                    "libgcc_s.so.1;libgcc-s1;GCC_")
 
 # "required from LIBRARY:" opens the lines of that library's versions.
 string(REGEX REPLACE "\n  required from ([^:\n]+):" "\n;\\1;" references "${headers}")
 string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${headers}")
 set(depends "")
+set(packages "")
 foreach(entry IN LISTS needed)
   string(REGEX REPLACE "NEEDED +" "" library "${entry}")
   list(FIND known_libraries "${library}" i)
@@ -49,17 +53,21 @@ foreach(entry IN LISTS needed)
     string(REGEX REPLACE "^;[^;]+;([^;]*).*" "\\1" block "${block}")
     string(REGEX MATCHALL "${prefix}[0-9.]+" versions "${block}")
   endif()
-  set(floor "")
+  # One Depends for each package, at the highest floor of its libraries.
+  list(APPEND packages "${package}")
   foreach(version IN LISTS versions)
     string(REPLACE "${prefix}" "" version "${version}")
-    if(floor STREQUAL "" OR version VERSION_GREATER floor)
-      set(floor "${version}")
+    if(NOT DEFINED "floor_${package}" OR version VERSION_GREATER "${floor_${package}}")
+      set("floor_${package}" "${version}")
     endif()
   endforeach()
-  if(floor STREQUAL "")
-    list(APPEND depends "${package}")
+endforeach()
+list(REMOVE_DUPLICATES packages)
+foreach(package IN LISTS packages)
+  if(DEFINED "floor_${package}")
+    list(APPEND depends "${package} (>= ${floor_${package}})")
   else()
-    list(APPEND depends "${package} (>= ${floor})")
+    list(APPEND depends "${package}")
   endif()
 endforeach()
 list(SORT depends)

@@ -11,3 +11,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(CMAKE_RC_COMPILER ${cross_triple}-windres)
+  # No time stamp in the programs' PE header, so that the same sources link
+  # to the same bytes: the linker writes none, and the release programs are
+  # stripped as they are linked, since strip would write the time it strips.
+  set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--no-insert-timestamp)
+  set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
+  set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT -s)
+endif()

@@ -7,11 +7,4 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(cross_triple x86_64-w64-mingw32)
 set(cross_suffix -posix)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-toolchain.cmake)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
-# No time stamp in the programs' PE header, so that the same sources link
-# to the same bytes: the linker writes none, and the release programs are
-# stripped as they are linked, since strip would write the time it strips.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--no-insert-timestamp)
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
-set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT -s)

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Draws the app icons from icon.svg: 192 and 512 px PNGs, cut to 8 colours
-# and packed. The PNGs are kept in the repository, so that a build needs none
-# of these tools (Debian: librsvg2-bin, pngquant, zopfli).
+# and packed, and the Windows program's icon, src/quillmap.ico, at 16, 32,
+# 48 and 256 px, each a packed PNG, which Windows reads since Vista. They are
+# kept in the repository, so that a build needs none of these tools (Debian:
+# librsvg2-bin, pngquant, zopfli, icoutils).
 #   sh web/icons/make-icons.sh
 set -eu
 cd "$(dirname "$0")"
@@ -11,3 +13,13 @@ for size in 192 512; do
     rm "icon-$size.full.png"
     zopflipng -y -m --iterations=50 "icon-$size.png" "icon-$size.png" >/dev/null
 done
+
+ico=$(mktemp -d)
+trap 'rm -rf "$ico"' EXIT
+for size in 16 32 48 256; do
+    rsvg-convert -w "$size" -h "$size" icon.svg -o "$ico/$size.full.png"
+    pngquant --force --strip --speed 1 256 "$ico/$size.full.png" -o "$ico/$size.png"
+    zopflipng -y -m --iterations=50 "$ico/$size.png" "$ico/$size.png" >/dev/null
+done
+icotool --create --output=../../src/quillmap.ico \
+    --raw="$ico/16.png" --raw="$ico/32.png" --raw="$ico/48.png" --raw="$ico/256.png"
