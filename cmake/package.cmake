@@ -11,6 +11,8 @@ for that name into a report file in the current directory. A password is a
 4x4 grid of icons, each cell blank or one of Axe, Holy Water and Heart; the
 report holds the grids of all 15 levels.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+# The full version, ~dev between releases (cmake/reproducible.cmake).
+set(CPACK_PACKAGE_VERSION "${QUILLMAP_VERSION}")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_SOURCE_DIR}/dist")
 set(CPACK_STRIP_FILES ON)
 # The same packages from the same commit, whatever the clock and the umask:
@@ -25,7 +27,7 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/dist/")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "quillmap-${PROJECT_VERSION}-${QUILLMAP_WINDOWS}")
+  set(CPACK_PACKAGE_FILE_NAME "quillmap-${QUILLMAP_VERSION}-${QUILLMAP_WINDOWS}")
   # Extract All makes a folder of the zip's name: the files go straight in.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   # The program is stripped as it is linked (see the mingw toolchain files):
@@ -53,7 +55,7 @@ set(CPACK_GENERATOR DEB)
 if(NOT CMAKE_CROSSCOMPILING)
   list(APPEND CPACK_GENERATOR TGZ)
 endif()
-set(CPACK_PACKAGE_FILE_NAME "quillmap-${PROJECT_VERSION}-linux-${debian_architecture}")
+set(CPACK_PACKAGE_FILE_NAME "quillmap-${QUILLMAP_VERSION}-linux-${debian_architecture}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${debian_architecture}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
