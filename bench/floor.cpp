@@ -1,18 +1,26 @@
 // The least a run of quillmap can cost: the same system calls (the name read
 // from standard input, a report-sized file written, the console lines
 // printed, the terminal looked for) through the same stdio, and no work
-// besides. The banner and the report's size come from the program's own
-// header; the floor is linked as a C program, with no C++ runtime.
+// besides. The banner comes from the program's own header, the report's size
+// from the command line (process_bench measures quillmap's report); the floor
+// is linked as a C program, with no C++ runtime.
+//   floor REPORT_SIZE
 #include "report.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-int main() {
-    static char report[quillmap::reportFixedSize + 8];
+int main(int argc, char** argv) {
+    static char report[quillmap::reportSizeMax];
+    const long given = argc == 2 ? std::strtol(argv[1], nullptr, 10) : -1;
+    if (given < 0 || given > static_cast<long>(sizeof report))
+        return 2;
+    const auto size = static_cast<std::size_t>(given);
     char name[9] = {0};
     std::fputs(quillmap::banner, stdout);
     std::fputs("Enter your name (8 letters or less): ", stdout);
@@ -22,7 +30,6 @@ int main() {
     std::FILE* out = std::fopen("quillmap_output.txt", "w");
     if (out == nullptr)
         return 1;
-    const std::size_t size = quillmap::reportFixedSize + std::strlen(name);
     std::memset(report, '.', size);
     std::fwrite(report, 1, size, out);
     const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;

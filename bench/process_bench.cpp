@@ -53,12 +53,15 @@ double median(std::vector<double> values) {
 }
 
 // Instructions of one run under callgrind, or 0 without valgrind.
-long long instructions(const std::string& program, const fs::path& dir, const fs::path& input) {
+long long instructions(const std::vector<std::string>& args, const fs::path& dir,
+                       const fs::path& input) {
     if (std::system("valgrind --version >/dev/null 2>&1") != 0)
         return 0;
     const fs::path log = dir / "callgrind.log";
-    runOnce({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program}, dir, input,
-            log.c_str());
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind",
+                                        "--callgrind-out-file=/dev/null"};
+    command.insert(command.end(), args.begin(), args.end());
+    runOnce(command, dir, input, log.c_str());
     long long count = 0;
     if (std::FILE* f = std::fopen(log.c_str(), "r")) {
         char line[512];
@@ -79,8 +82,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s QUILLMAP FLOOR [RUNS]\n", argv[0]);
         return 2;
     }
-    const std::string programs[2] = {fs::absolute(argv[1]).string(),
-                                     fs::absolute(argv[2]).string()};
     const int runs = argc > 3 ? std::atoi(argv[3]) : 500;
 
     std::string templ = (fs::temp_directory_path() / "quillmap-bench-XXXXXX").string();
@@ -90,19 +91,25 @@ int main(int argc, char** argv) {
         std::fputs("Quill\n", f);
         std::fclose(f);
     }
+    // The floor writes as many bytes as quillmap's own report for that name.
+    const std::string quillmap = fs::absolute(argv[1]).string();
+    runOnce({quillmap}, dir, input);
+    const std::string reportSize = std::to_string(fs::file_size(dir / "quillmap_output.txt"));
+    const std::vector<std::string> commands[2] = {{quillmap},
+                                                  {fs::absolute(argv[2]).string(), reportSize}};
 
     std::vector<double> seconds[2];
     long peak[2] = {0, 0};
     for (int i = 0; i < runs; ++i) {
         for (int p = 0; p < 2; ++p) {
-            const Sample s = runOnce({programs[p]}, dir, input);
+            const Sample s = runOnce(commands[p], dir, input);
             seconds[p].push_back(s.seconds);
             peak[p] = std::max(peak[p], s.peakKiB);
         }
     }
     const double wall[2] = {median(seconds[0]), median(seconds[1])};
-    const long long count[2] = {instructions(programs[0], dir, input),
-                                instructions(programs[1], dir, input)};
+    const long long count[2] = {instructions(commands[0], dir, input),
+                                instructions(commands[1], dir, input)};
     fs::remove_all(dir);
 
     const char* names[2] = {"quillmap", "floor"};

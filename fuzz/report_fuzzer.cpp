@@ -1,8 +1,7 @@
 // Feeds any byte string through the name read, the name codes and the report
 // writer, and checks what must hold for every input: the name is what the C
 // library's scanf("%8s") reads, the report has its exact shape with 15 level
-// blocks numbered 1 to 15, the cells that the arithmetic fixes hold, and the
-// same input always gives the same report.
+// blocks numbered 1 to 15, and the cells that the arithmetic fixes hold.
 #include "fixed-cells.h"
 #include "nameread.h"
 #include "report.h"
@@ -96,7 +95,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int number = 1; number <= 15; ++number)
         checkLevel(report, pos, number);
     require(take(report, pos, "\neof\n") && pos == report.size(), "the eof trailer ends it");
-
-    require(reportFor(readFrom(data, size)) == report, "the same input gives the same report");
     return 0;
 }

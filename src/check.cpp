@@ -13,11 +13,6 @@ namespace {
 // What the rules call each cell value: "is never ...".
 constexpr std::array<const char*, 4> iconPhrases = {"blank", "an Axe", "Holy Water", "a Heart"};
 
-// Whether some name's codes add up to `codeSum`: 0, or 2..288.
-bool reachable(int codeSum) {
-    return codeSum >= 0 && codeSum != 1 && codeSum <= codeSumMax;
-}
-
 // A verdict of no password, its reason the text that snprintf makes of
 // `format` and `args`; `cell` is the cell that the reason names, or -1.
 template <typename... Args> Verdict noPassword(int cell, const char* format, Args... args) {
@@ -57,7 +52,7 @@ Record cells2Record(const Cells& cells) {
 
 Name codeSum2Name(int codeSum) {
     Name name{};
-    if (!reachable(codeSum))
+    if (!reachableCodeSum(codeSum))
         return name;
     if (codeSum <= 10) {
         // Codes 2..10 are the digits '1'..'9'; 0 is the empty name.
@@ -93,11 +88,11 @@ Verdict record2Verdict(const Record& record) {
     if (index == levelValues.size())
         return noPassword(-1, "%s", "no level starts with this value");
 
-    // checksum: sum = level value + 8 * 255 - code sum, low 16 bits kept.
+    // The sum's low 16 bits, and the code sum that gives them.
     const int level = static_cast<int>(index) + 1;
     const int sum = record[2] | record[3] << 8;
-    const int codeSum = levelValues[index] + 8 * 255 - sum;
-    if (!reachable(codeSum))
+    const int codeSum = levelValues[index] + emptyNameTerms - sum;
+    if (!reachableCodeSum(codeSum))
         return noPassword(-1, "No name gives this grid for level %d", level);
     return {level, -1, Reason{}, codeSum2Name(codeSum), false};
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "password.h"
+#include "report.h"
 
 #include <array>
 #include <cstddef>
@@ -19,24 +20,43 @@ namespace quillmap {
 // The code sums that names reach: 0 (the empty name) and 2..288, up to 8
 // letters of code 36. No byte gives code 1, so no name gives the sum 1.
 constexpr int codeSumMax = 8 * 36;
+constexpr bool reachableCodeSum(int codeSum) {
+    return codeSum >= 0 && codeSum != 1 && codeSum <= codeSumMax;
+}
+
+// What the empty name's 8 codes add to the checksum's sum, 255 each; a name
+// adds this less its code sum.
+constexpr int emptyNameTerms = 8 * 255;
 
 // The cell value that icons2Cells gives a letter that is no icon letter.
 constexpr std::uint8_t notAnIcon = 4;
 
 // The cell values that each cell shows in some password, bit v for value v,
-// row by row. Byte 1 of the record is 0 and byte 3 lies in 6..8, so:
-// - row 1 columns 2 and 3, row 2 column 3, row 3 columns 1 and 3 and row 4
-//   column 4 are blank in every password;
-// - row 2 column 1 (bits 2-3 of byte 3) is an Axe or Holy Water;
-// - row 2 column 4 (bits 0-1 of byte 3) is never an Axe;
-// - row 4 column 3 (bits 6-7 of the level value, 0..66) is blank or an Axe.
-// Every other cell shows all four values.
-constexpr std::array<std::uint8_t, cellCount> cellIcons = {
-    0xf, 0x1, 0x1, 0xf, // row 1
-    0x6, 0xf, 0x1, 0xd, // row 2
-    0x1, 0xf, 0x1, 0xf, // row 3
-    0xf, 0xf, 0x3, 0x1, // row 4
-};
+// row by row. A cell shows a bit pair of one record byte, so it shows the
+// values of that pair over every value the byte takes: byte 0 the level
+// values, byte 1 only 0, bytes 2 and 3 those of the sum for every level value
+// and every code sum that a name reaches.
+constexpr std::array<std::uint8_t, cellCount> cellIcons = [] {
+    std::array<std::array<bool, 256>, 4> byteTakes{};
+    byteTakes[1][0] = true;
+    for (const std::uint8_t levelValue : levelValues) {
+        byteTakes[0][levelValue] = true;
+        for (int codeSum = 0; codeSum <= codeSumMax; ++codeSum) {
+            if (!reachableCodeSum(codeSum))
+                continue;
+            const int sum = levelValue + emptyNameTerms - codeSum;
+            byteTakes[2][static_cast<std::size_t>(sum & 0xFF)] = true;
+            byteTakes[3][static_cast<std::size_t>((sum >> 8) & 0xFF)] = true;
+        }
+    }
+    std::array<std::uint8_t, cellCount> shown{};
+    for (std::size_t k = 0; k < cellCount; ++k)
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            if (byteTakes[cellMap[2 * k]][byte])
+                shown[k] = static_cast<std::uint8_t>(
+                    shown[k] | 1U << byte2Cell(static_cast<std::uint8_t>(byte), k));
+    return shown;
+}();
 
 // A reason's text, ended by a zero byte.
 using Reason = std::array<char, 96>;

@@ -150,9 +150,9 @@ void waitForKey() {
     // Our signals wait until the modes as found are back and the handlers
     // are gone: a Ctrl-Z in between would bring the wait's modes back on
     // fg, with no one left to undo them. TCSAFLUSH drops whatever input is
-    // still unread, so that nothing of the key is left for the shell; it
-    // waits for the output to drain, and is made again if a signal breaks
-    // into that wait.
+    // still unread, so that nothing of the key is left for the shell. With
+    // our signals blocked no EINTR is expected; the retry serves a restore
+    // that reports one all the same, as the tests make it do.
     const sigset_t ours = caughtSet();
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &ours, &before);

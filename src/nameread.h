@@ -12,7 +12,8 @@ namespace quillmap {
 // Reads one whitespace-delimited token of at most 8 bytes, the leading
 // whitespace skipped, as scanf's "%8s" does; the rest of the input stays
 // unread. A zero byte is read like any other byte. End of input before any
-// byte gives "".
+// byte gives "". Not fscanf itself: its number parsing would come into the
+// web page too, and double engine.js, from 27.5 KB to 53 KB.
 inline Name readName(std::FILE* in) {
     // The C locale's whitespace: blank, tab, line feed, vertical tab, form
     // feed and carriage return.

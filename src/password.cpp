@@ -34,11 +34,8 @@ Record checksum(int level, const NameCodes& nameCodes) {
 
 Cells record2Cells(const Record& record) {
     Cells cells{};
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-        const std::uint8_t byte = record[cellMap[2 * k]];
-        const int shift = 2 * cellMap[2 * k + 1];
-        cells[k] = static_cast<std::uint8_t>((byte >> shift) & 3);
-    }
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        cells[k] = byte2Cell(record[cellMap[2 * k]], k);
     return cells;
 }
 

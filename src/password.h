@@ -36,6 +36,12 @@ constexpr std::array<std::uint8_t, 2 * cellCount> cellMap = {
     0, 1, 2, 2, 0, 3, 1, 3, // row 4
 };
 
+// The value 0..3 that cell k shows of its record byte: the bit pair that
+// cellMap gives it.
+constexpr std::uint8_t byte2Cell(std::uint8_t byte, std::size_t k) {
+    return static_cast<std::uint8_t>((byte >> (2 * cellMap[2 * k + 1])) & 3);
+}
+
 // Code of one typed byte: '1'..'9' give 2..10, letters of either case
 // 11..36, every other byte (bytes 0x80..0xFF included) 0.
 std::uint8_t char2Code(char c);

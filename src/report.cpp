@@ -1,6 +1,8 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 
 namespace quillmap {
 
@@ -29,18 +31,12 @@ ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
     append(text, "%c = %s, %c = %s, %c = %s\n", iconLetters[1], iconNames[1], iconLetters[2],
            iconNames[2], iconLetters[3], iconNames[3]);
     append(text, "Name: %.8s", nameCopy);
-    int levelNumber = 0;
-    int previous = 255;
-    for (const std::uint8_t value : levelTable) {
-        if (value != previous) {
-            ++levelNumber;
-            const Icons icons = id2Icon(record2Cells(checksum(value, nameCodes)));
-            append(text, "\n\nLevel %2d\n--------\n", levelNumber);
-            for (std::size_t r = 0; r < 4; ++r)
-                append(text, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
-                       icons[4 * r + 3]);
-        }
-        previous = value;
+    for (std::size_t n = 0; n < levelValues.size(); ++n) {
+        const Icons icons = levelIcons(n, nameCodes);
+        append(text, "\n\nLevel %2d\n--------\n", static_cast<int>(n + 1));
+        for (std::size_t r = 0; r < 4; ++r)
+            append(text, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
+                   icons[4 * r + 3]);
     }
     append(text, "%s", "\neof\n");
     return text;

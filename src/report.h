@@ -7,8 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 namespace quillmap {
 
@@ -56,18 +54,8 @@ constexpr std::array<std::uint8_t, 15> levelValues = [] {
 // codes.
 Icons levelIcons(std::size_t index, const NameCodes& nameCodes);
 
-// The report's size apart from the name: banner; legend; "Name: "; per
-// level a heading of 20 bytes and 4 rows of 13 (52); the trailer.
-constexpr std::size_t reportFixedSize =
-    std::char_traits<char>::length(banner) +
-    // "A = Axe, W = Holy Water, H = Heart\n": the names, "A = " three times,
-    // ", " twice and the line end.
-    std::char_traits<char>::length(iconNames[1]) + std::char_traits<char>::length(iconNames[2]) +
-    std::char_traits<char>::length(iconNames[3]) + 17 + 6 + levelValues.size() * (20 + 52) + 5;
-
-// The most bytes that a report takes, for any name.
+// Room for the report of any name: about 1,200 bytes.
 constexpr std::size_t reportSizeMax = 2048;
-static_assert(reportFixedSize + 8 < reportSizeMax);
 
 // A report's bytes: the first `size` of `bytes`.
 struct ReportText {

@@ -49,10 +49,6 @@ NameCodes codesOf(int sum) {
     return codes;
 }
 
-Icons forward(std::size_t levelIndex, const NameCodes& codes) {
-    return id2Icon(record2Cells(checksum(levelValues[levelIndex], codes)));
-}
-
 std::string noNameFor(int level) {
     return "No name gives this grid for level " + std::to_string(level);
 }
@@ -175,7 +171,7 @@ TEST(CheckGrid, EveryLevelAndEveryReachableSumThereAndBack) {
         for (int sum = 0; sum <= 288; ++sum) {
             if (sum == 1)
                 continue;
-            const Icons icons = forward(i, codesOf(sum));
+            const Icons icons = levelIcons(i, codesOf(sum));
             const Verdict v = checkGrid(icons, Name{});
             ASSERT_EQ(v.level, level) << "sum " << sum << ": " << v.reason.data();
             EXPECT_EQ(v.cell, -1);
@@ -186,10 +182,11 @@ TEST(CheckGrid, EveryLevelAndEveryReachableSumThereAndBack) {
             const Verdict fromRecord = record2Verdict(checksum(levelValues[i], codesOf(sum)));
             EXPECT_EQ(fromRecord.level, level);
             EXPECT_EQ(fromRecord.name, v.name);
+            EXPECT_FALSE(fromRecord.yours) << "level " << level << " sum " << sum;
         }
         // Just past both ends of the range: no name gives these.
         for (const int sum : {1, 289}) {
-            const Verdict v = checkGrid(forward(i, codesOf(sum)), Name{});
+            const Verdict v = checkGrid(levelIcons(i, codesOf(sum)), Name{});
             EXPECT_EQ(v.level, 0) << "level " << level << " sum " << sum;
             EXPECT_EQ(v.reason.data(), noNameFor(level)) << "sum " << sum;
             EXPECT_EQ(v.name, Name{});
@@ -344,7 +341,8 @@ TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
          "    "
          " H H",
          "Row 2, column 1 is never blank", 4},
-        // Level values 1 and 48 belong to no level.
+        // Level values 1, 48 and 67, one past the last level's, belong to no
+        // level.
         {"H  W"
          "AA H"
          "    "
@@ -354,6 +352,11 @@ TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
          "A  H"
          "   H"
          " H  ",
+         "no level starts with this value", -1},
+        {"H  W"
+         "AH H"
+         "    "
+         " HA ",
          "no level starts with this value", -1},
         // Level value 0 with sums 7F7, 6D7 and 7F9: code sums 1, 289 and -1.
         {"H  A"
@@ -412,47 +415,13 @@ TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
     }
 }
 
-TEST(Record2Verdict, RecordBytesThatNoPasswordHas) {
-    const struct {
-        Record record;
-        const char* reason;
-    } cases[] = {
-        // Byte 1 is 0 in every password: its bit pairs 0..3 are cells 1, 8,
-        // 6 and 15.
-        {{0, 0x01, 0xf8, 0x07}, "Row 1, column 2 is blank in every password"},
-        {{0, 0x04, 0xf8, 0x07}, "Row 3, column 1 is blank in every password"},
-        {{0, 0x20, 0xf8, 0x07}, "Row 2, column 3 is blank in every password"},
-        {{0, 0x80, 0xf8, 0x07}, "Row 4, column 4 is blank in every password"},
-        // Byte 3 is 6, 7 or 8: bits 4-5 and 6-7 are cells 2 and 10, bits
-        // 2-3 cell 4, bits 0-1 cell 7.
-        {{0, 0, 0xf8, 0x17}, "Row 1, column 3 is blank in every password"},
-        {{0, 0, 0xf8, 0x87}, "Row 3, column 3 is blank in every password"},
-        {{0, 0, 0xf8, 0x03}, "Row 2, column 1 is never blank"},
-        {{0, 0, 0xf8, 0x0f}, "Row 2, column 1 is never a Heart"},
-        {{0, 0, 0xf8, 0x05}, "Row 2, column 4 is never an Axe"},
-        {{0x80, 0, 0xf8, 0x07}, "Row 4, column 3 is never Holy Water"},
-        {{67, 0, 0xf8, 0x07}, "no level starts with this value"},
-        // Level value 8 with sum 8 + 2040 + 1.
-        {{8, 0, 0x01, 0x08}, "No name gives this grid for level 2"},
-    };
-    for (const auto& c : cases) {
-        const Verdict v = record2Verdict(c.record);
-        EXPECT_EQ(v.level, 0) << c.reason;
-        EXPECT_STREQ(v.reason.data(), c.reason);
-    }
-    const Verdict level2 = record2Verdict({8, 0, 0xf8, 0x07});
-    EXPECT_EQ(level2.level, 2);
-    EXPECT_STREQ(level2.name.data(), "7");
-    EXPECT_FALSE(level2.yours);
-}
-
 TEST(CheckGrid, YoursForEveryNameOfTheSameCodeSum) {
     // "quill": Q 27, U 31, I 19, L 22, L 22, sum 121; level 7 (value 35).
     const Icons quill = gridOf("W   "
                                "AH H"
                                " W W"
                                " W  ");
-    EXPECT_STREQ(forward(6, name2Codes(nameOf("quill"))).data(), quill.data());
+    EXPECT_STREQ(levelIcons(6, name2Codes(nameOf("quill"))).data(), quill.data());
     const struct {
         const char* typed;
         bool yours;

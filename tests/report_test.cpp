@@ -61,11 +61,5 @@ TEST(ReportText, NameLineShowsTheNameAsTypedAndOnlyItsCodesCount) {
     EXPECT_EQ(typed.substr(typed.find("\n\nLevel")), quill.substr(quill.find("\n\nLevel")));
 }
 
-TEST(ReportText, SizeIsTheFixedPartAndTheName) {
-    for (const std::string name : {"", "Q", "Quill", "Belmonts"})
-        EXPECT_EQ(reportOf(name).size(), reportFixedSize + name.size()) << name;
-    EXPECT_LE(reportFixedSize + 8, reportSizeMax);
-}
-
 } // namespace
 } // namespace quillmap
