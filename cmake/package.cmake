@@ -11,6 +11,8 @@ for that name into a report file in the current directory. A password is a
 4x4 grid of icons, each cell blank or one of Axe, Holy Water and Heart; the
 report holds the grids of all 15 levels.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+# The full version, ~dev between releases (cmake/reproducible.cmake).
+set(CPACK_PACKAGE_VERSION "${QUILLMAP_VERSION}")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_SOURCE_DIR}/dist")
 set(CPACK_STRIP_FILES ON)
 # The same packages from the same commit, whatever the clock and the umask:

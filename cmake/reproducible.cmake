@@ -1,9 +1,15 @@
 # The release's version and time stamp, each from one place, so that the same
 # commit makes the same packages byte for byte wherever and whenever it is
-# built.
+# built. Included before project(), which takes its version from here, and
+# run as a script by .ci/version (cmake -P), which prints QUILLMAP_VERSION.
 #
-# The version is project()'s. The Debian changelog's top entry must name it:
-# a new version needs its entry before anything is built.
+# The version is the Debian changelog's top entry's, read with dpkg-dev's
+# dpkg-parsechangelog. A released entry (unstable) gives that version; an
+# UNRELEASED one, the next version in the making, gives it with "~dev"
+# appended, which Debian sorts before the release and after the one before
+# it. QUILLMAP_VERSION is that full string, for file names, the man page and
+# the web page's footer; QUILLMAP_VERSION_NUMBER is the bare X.Y.Z, for
+# project() and what needs numbers (PROJECT_VERSION).
 #
 # The one time stamp that the packages carry is SOURCE_DATE_EPOCH (seconds
 # since 1970, https://reproducible-builds.org/specs/source-date-epoch/): the
@@ -12,55 +18,48 @@
 # the changelog's top entry, which is what dpkg takes for a Debian package.
 # cpack gets it through cmake/cpack-reproducible.cmake.
 
-file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/changelog" changelog_lines)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${PROJECT_SOURCE_DIR}/packaging/changelog")
-list(GET changelog_lines 0 changelog_top)
-if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(([^)]+)\\) ")
-  message(FATAL_ERROR "packaging/changelog does not begin with an entry of ${PROJECT_NAME}: "
-                      "\"${changelog_top}\"")
+get_filename_component(quillmap_source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(changelog "${quillmap_source_dir}/packaging/changelog")
+find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(NOT DPKG_PARSECHANGELOG)
+  message(FATAL_ERROR "dpkg-parsechangelog is needed to read the version from packaging/changelog "
+                      "(Debian: apt-get install dpkg-dev, which build-essential brings)")
 endif()
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/changelog's top entry is version ${CMAKE_MATCH_1}, the "
-                      "project's version is ${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION}")
+foreach(field Source Version Distribution Timestamp)
+  execute_process(COMMAND "${DPKG_PARSECHANGELOG}" -l "${changelog}" -S ${field}
+                  OUTPUT_VARIABLE changelog_${field} RESULT_VARIABLE failed
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed OR changelog_${field} STREQUAL "")
+    message(FATAL_ERROR "dpkg-parsechangelog cannot read the ${field} of packaging/changelog's top entry")
+  endif()
+endforeach()
+if(NOT changelog_Source STREQUAL "quillmap")
+  message(FATAL_ERROR "packaging/changelog's top entry is of ${changelog_Source}, not of quillmap")
+endif()
+# A native package: a plain X.Y.Z, no epoch and no Debian revision.
+if(NOT changelog_Version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "packaging/changelog's top entry is version ${changelog_Version}, not X.Y.Z")
+endif()
+set(QUILLMAP_VERSION_NUMBER "${changelog_Version}")
+if(changelog_Distribution STREQUAL "UNRELEASED")
+  set(QUILLMAP_VERSION "${changelog_Version}~dev")
+else()
+  set(QUILLMAP_VERSION "${changelog_Version}")
 endif()
 
-# Seconds since 1970 of a changelog date such as "Mon, 21 Dec 2026 00:00:00 +0000".
-function(quillmap_changelog_epoch date out)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  if(NOT date MATCHES
-     "^[A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
-    message(FATAL_ERROR "packaging/changelog: \"${date}\" is not a date as dpkg writes them")
-  endif()
-  set(day ${CMAKE_MATCH_1})
-  list(FIND months "${CMAKE_MATCH_2}" month)
-  if(month LESS 0)
-    message(FATAL_ERROR "packaging/changelog: no month \"${CMAKE_MATCH_2}\" in \"${date}\"")
-  endif()
-  # Days since 1970-01-01 in the proleptic Gregorian calendar, counted in
-  # years that begin on 1 March so that the leap day comes last.
-  math(EXPR month "${month} + 1")
-  math(EXPR year "${CMAKE_MATCH_3}")
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR month "${month} + 9")
-  else()
-    math(EXPR month "${month} - 3")
-  endif()
-  math(EXPR era "${year} / 400")
-  math(EXPR year_of_era "${year} - ${era} * 400")
-  math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
-  math(EXPR day_of_era
-       "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
-  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
-  math(EXPR offset "(${CMAKE_MATCH_8} * 60 + ${CMAKE_MATCH_9}) * 60")
-  if(CMAKE_MATCH_7 STREQUAL "+")
-    math(EXPR offset "0 - ${offset}")
-  endif()
-  math(EXPR epoch
-       "${days} * 86400 + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6} + ${offset}")
-  set(${out} ${epoch} PARENT_SCOPE)
-endfunction()
+if(CMAKE_SCRIPT_MODE_FILE)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${QUILLMAP_VERSION}")
+  return()
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
+
+# The man page's date: the day of the changelog's top entry, in UTC.
+execute_process(COMMAND date -u -d "@${changelog_Timestamp}" +%Y-%m-%d
+                OUTPUT_VARIABLE QUILLMAP_DATE RESULT_VARIABLE failed
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(failed OR NOT QUILLMAP_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+  message(FATAL_ERROR "date cannot write the changelog's time stamp ${changelog_Timestamp} as a day")
+endif()
 
 set(QUILLMAP_SOURCE_DATE_EPOCH "")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -72,23 +71,23 @@ else()
   find_package(Git QUIET)
   if(Git_FOUND)
     execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --show-toplevel --absolute-git-dir
-                    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                    WORKING_DIRECTORY "${quillmap_source_dir}"
                     OUTPUT_VARIABLE git_dirs RESULT_VARIABLE git_failed
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(NOT git_failed)
       string(REPLACE "\n" ";" git_dirs "${git_dirs}")
       list(GET git_dirs 0 git_top)
       list(GET git_dirs 1 git_dir)
-      file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_dir)
+      file(REAL_PATH "${quillmap_source_dir}" source_dir)
       file(REAL_PATH "${git_top}" git_top)
     endif()
     if(NOT git_failed AND git_top STREQUAL source_dir)
       execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-                      WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                      WORKING_DIRECTORY "${quillmap_source_dir}"
                       OUTPUT_VARIABLE QUILLMAP_SOURCE_DATE_EPOCH RESULT_VARIABLE git_failed
                       OUTPUT_STRIP_TRAILING_WHITESPACE)
       if(git_failed)
-        message(FATAL_ERROR "git cannot read the date of the commit in ${PROJECT_SOURCE_DIR}")
+        message(FATAL_ERROR "git cannot read the date of the commit in ${quillmap_source_dir}")
       endif()
       set(epoch_from "the commit's date")
       # A new commit or checkout moves HEAD and appends to its log: configure
@@ -101,13 +100,7 @@ else()
     endif()
   endif()
   if(QUILLMAP_SOURCE_DATE_EPOCH STREQUAL "")
-    set(changelog_trailers "${changelog_lines}")
-    list(FILTER changelog_trailers INCLUDE REGEX "^ -- ")
-    list(GET changelog_trailers 0 changelog_trailer)
-    if(NOT changelog_trailer MATCHES "^ -- .+>  (.+)$")
-      message(FATAL_ERROR "packaging/changelog: no date in \"${changelog_trailer}\"")
-    endif()
-    quillmap_changelog_epoch("${CMAKE_MATCH_1}" QUILLMAP_SOURCE_DATE_EPOCH)
+    set(QUILLMAP_SOURCE_DATE_EPOCH "${changelog_Timestamp}")
     set(epoch_from "the changelog's top entry: not a git checkout")
   endif()
 endif()
@@ -116,4 +109,3 @@ if(NOT QUILLMAP_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
                       "not a number of seconds since 1970")
 endif()
 message(STATUS "SOURCE_DATE_EPOCH: ${QUILLMAP_SOURCE_DATE_EPOCH}, from ${epoch_from}")
-set(QUILLMAP_VERSION "${PROJECT_VERSION}")
