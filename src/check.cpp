@@ -91,7 +91,9 @@ Verdict record2Verdict(const Record& record) {
     while (index < levelValues.size() && levelValues[index] != record[0])
         ++index;
     if (index == levelValues.size())
-        return noPassword(-1, "%s", "no level starts with this value");
+        return noPassword(-1, "%s",
+                          "No level has these icons in row 2, column 2, row 3, column 4 and row 4, "
+                          "columns 1 and 3");
 
     // checksum: sum = level value + 8 * 255 - code sum, low 16 bits kept.
     const int level = static_cast<int>(index) + 1;

@@ -349,12 +349,14 @@ TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
          "AA H"
          "    "
          " H  ",
-         "no level starts with this value", -1},
+         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         -1},
         {"H  W"
          "A  H"
          "   H"
          " H  ",
-         "no level starts with this value", -1},
+         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         -1},
         // Level value 0 with sums 7F7, 6D7 and 7F9: code sums 1, 289 and -1.
         {"H  A"
          "A  H"
@@ -431,7 +433,8 @@ TEST(Record2Verdict, RecordBytesThatNoPasswordHas) {
         {{0, 0, 0xf8, 0x0f}, "Row 2, column 1 is never a Heart"},
         {{0, 0, 0xf8, 0x05}, "Row 2, column 4 is never an Axe"},
         {{0x80, 0, 0xf8, 0x07}, "Row 4, column 3 is never Holy Water"},
-        {{67, 0, 0xf8, 0x07}, "no level starts with this value"},
+        {{67, 0, 0xf8, 0x07},
+         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3"},
         // Level value 8 with sum 8 + 2040 + 1.
         {{8, 0, 0x01, 0x08}, "No name gives this grid for level 2"},
     };
