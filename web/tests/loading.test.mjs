@@ -73,12 +73,16 @@ function reachableControls(page) {
   });
 }
 
-test('an engine that does not load, or does not compile, is said in an alert, and no control shows', async () => {
+test('an engine that does not load, or does not compile, is said in an alert, and no control shows', async (t) => {
   // The site without its engine, as a server with a file missing serves it.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-site-'));
   fs.cpSync(siteDir, dir, { recursive: true });
   fs.rmSync(path.join(dir, 'engine.js'));
   const broken = await serve(dir);
+  t.after(async () => {
+    await broken.stop();
+    fs.rmSync(dir, { recursive: true });
+  });
   const cases = [
     { what: 'engine.js missing', url: `${broken.origin}/` },
     { what: 'compiling refused', url: `${server.origin}/`, init: () => {
@@ -107,8 +111,6 @@ test('an engine that does not load, or does not compile, is said in an alert, an
     assert.equal(await page.evaluate(() => document.activeElement === document.body), true, c.what);
     await context.close();
   }
-  await broken.stop();
-  fs.rmSync(dir, { recursive: true });
 });
 
 test('without WebAssembly, or without JavaScript, the page says what it needs', async () => {
