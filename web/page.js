@@ -6,6 +6,7 @@
 // Says why the page cannot work, and takes away every control with it.
 function fail(why) {
   document.querySelector('main').hidden = true;
+  document.getElementById('large')?.remove();
   document.getElementById('alert').textContent =
     `${why} Reload the page, or try another browser; the console program quillmap works out the same passwords.`;
 }

@@ -1,10 +1,10 @@
 // Clean loading: over http and from disk, first visit and again, no console
 // error or warning, no failed request or error status, nothing asked of any
 // other origin, the manifest only where it can load; without WebAssembly or
-// JavaScript, or with an engine that does not load or compile, the page says
-// what is wrong and offers no control; and all of it, the manifest, the
+// JavaScript, or with an engine that does not load, compile or run, the page
+// says what is wrong and offers no control; and all of it, the manifest, the
 // worker and the icons included, fits in 64 KiB.
-import { fileUrl, openPage, serve, siteDir, startBoth, stopBoth, waitForBoards } from './browser.mjs';
+import { fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -73,7 +73,7 @@ function reachableControls(page) {
   });
 }
 
-test('an engine that does not load, or does not compile, is said in an alert, and no control shows', async (t) => {
+test('an engine that does not load, does not compile or throws is said in an alert, and no control shows', async (t) => {
   // The site without its engine, as a server with a file missing serves it.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-site-'));
   fs.cpSync(siteDir, dir, { recursive: true });
@@ -90,6 +90,20 @@ test('an engine that does not load, or does not compile, is said in an alert, an
       Object.assign(WebAssembly, { instantiate: refuse, compile: refuse, instantiateStreaming: refuse,
                                    compileStreaming: refuse });
     } },
+    // The engine works for the first name, then fails on the next.
+    { what: 'the engine throwing', url: `${server.origin}/`, typed: 'Simon', init: () => {
+      let made;
+      Object.defineProperty(globalThis, 'createEngine', { configurable: true, set: (value) => { made = value; },
+        get: () => () => made().then((module) => ({ entry() {
+          const entry = module.entry();
+          let calls = 0;
+          return { ...entry, webUpdate: (...args) => {
+            if (++calls > 1)
+              throw new Error('the engine failed');
+            return entry.webUpdate(...args);
+          } };
+        } })) });
+    } },
   ];
   for (const c of cases) {
     const context = await browser.newContext();
@@ -97,6 +111,10 @@ test('an engine that does not load, or does not compile, is said in an alert, an
       await context.addInitScript(c.init);
     const page = await context.newPage();
     await page.goto(c.url);
+    if (c.typed) {
+      await waitForBoards(page);
+      await type(page, c.typed);
+    }
     await page.waitForFunction(() => document.getElementById('alert').textContent !== '');
     const alert = await page.evaluate(() => {
       const shown = document.getElementById('alert');
