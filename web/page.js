@@ -24,8 +24,9 @@ function start() {
 
 // What the page says of the characters of the name read that give no code.
 function uncountedNote({ uncounted, cut }) {
-  const list = new Intl.ListFormat('en').format(uncounted.map((character) => `“${character}”`));
-  return [uncounted.length > 0 ? `${list} ${uncounted.length > 1 ? 'count' : 'counts'} for nothing.` : '',
+  const quoted = uncounted.map((character) => `“${character}”`);
+  const list = quoted.length > 1 ? `${new Intl.ListFormat('en').format(quoted)} count` : `${quoted} counts`;
+  return [quoted.length > 0 ? `${list} for nothing.` : '',
           cut ? `“${cut}” does not fit whole and counts for nothing.` : ''].join(' ').trim();
 }
 
