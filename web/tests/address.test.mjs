@@ -2,7 +2,7 @@
 // that text typed and that level in view; the address follows the typing;
 // level links carry the name and make history entries that Back walks; the
 // bare address brings back the name last typed on this device.
-import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type } from './browser.mjs';
+import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -77,7 +77,9 @@ test('the bare address brings back the name last typed; an emptied field is forg
   }
 });
 
-const hrefs = (page) => page.$$eval('#level-links a', (links) => links.map((link) => link.getAttribute('href')));
+const hrefs = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('#level-links a')].map((link) => link.getAttribute('href')));
+const typed = (page) => page.evaluate(() => document.getElementById('name').value);
 
 test('every level link carries the name, and opens that name\'s grids on another device', async () => {
   const context = await browser.newContext();
@@ -88,7 +90,7 @@ test('every level link carries the name, and opens that name\'s grids on another
     assert.deepEqual(await hrefs(page), expected, JSON.stringify(text));
   }
   await type(page, 'Simon');
-  const shared = await page.$eval('#level-links a[href$="level=9"]', (link) => link.href);
+  const shared = await page.evaluate(() => document.querySelector('#level-links a[href$="level=9"]').href);
   // Another device remembers another name; the shared address wins, and so
   // does the empty name's.
   const other = await browser.newContext();
@@ -97,7 +99,7 @@ test('every level link carries the name, and opens that name\'s grids on another
   await there.waitForFunction(() => location.hash === '#name=Trevor');
   for (const [url, text] of [[shared, 'Simon'], [`${server.origin}/#name=&level=4`, '']]) {
     const opened = await openPage(other, url);
-    assert.equal(await opened.inputValue('input#name'), text, url);
+    assert.equal(await typed(opened), text, url);
     assert.deepEqual((await shownGrids(opened)).map(([, cells]) => cells), gridsOf(nativeReport(text)), url);
     await opened.close();
   }
@@ -106,8 +108,11 @@ test('every level link carries the name, and opens that name\'s grids on another
 });
 
 test('level links add history entries that Back walks, down to the name alone at the top; typing replaces', async () => {
-  const context = await browser.newContext({ viewport: { width: 375, height: 667 } });
-  const page = await openPage(context, `${server.origin}/#name=Simon`);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 375, height: 667 });
+  await page.goto(`${server.origin}/#name=Simon`);
+  await waitForBoards(page);
   const entries = () => page.evaluate(() => history.length);
   const at = (hash) => page.waitForFunction((wanted) => location.hash === wanted, hash);
   const start = await entries();
@@ -137,6 +142,6 @@ test('level links add history entries that Back walks, down to the name alone at
   assert.equal(await entries(), start + 2);
   await page.evaluate(() => history.back());
   await at('#name=Simon');
-  assert.equal(await page.inputValue('input#name'), 'Simon');
+  assert.equal(await typed(page), 'Simon');
   await context.close();
 });

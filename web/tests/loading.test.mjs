@@ -57,7 +57,8 @@ test('the manifest is linked over http, where it loads, and not from disk, where
   for (const [url, linked] of [[`${server.origin}/`, ['manifest.webmanifest']], [fileUrl(), []]]) {
     const context = await browser.newContext();
     const page = await openPage(context, url);
-    const links = await page.$$eval('link[rel="manifest"]', (found) => found.map((l) => l.getAttribute('href')));
+    const links = await page.evaluate(() =>
+      [...document.querySelectorAll('link[rel="manifest"]')].map((link) => link.getAttribute('href')));
     assert.deepEqual(links, linked, url);
     await context.close();
   }

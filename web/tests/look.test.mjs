@@ -153,15 +153,26 @@ test('nothing moves while the page loads, even when the engine comes late', asyn
 });
 
 // The box of `selector`'s first element, in the viewport.
-const boxOf = (page, selector) => page.$eval(selector, (e) => {
-  const { top, bottom, left, right } = e.getBoundingClientRect();
+const boxOf = (page, selector) => page.evaluate((wanted) => {
+  const { top, bottom, left, right } = document.querySelector(wanted).getBoundingClientRect();
   return { top, bottom, left, right };
-});
+}, selector);
+
+// A page of its own at `width` by `height`, its boards drawn; `before` runs
+// on it first.
+async function openAt(context, width, height, before = async () => {}) {
+  const page = await context.newPage();
+  await page.setViewportSize({ width, height });
+  await before(page);
+  await page.goto(`${server.origin}/`);
+  await page.waitForFunction(() => performance.getEntriesByName('boards-drawn').length > 0);
+  return page;
+}
 
 test('on a phone\'s first screen, a typed name shows the field and all of level 1\'s board', async () => {
   for (const colorScheme of ['light', 'dark']) {
-    const context = await browser.newContext({ viewport: { width: 375, height: 667 }, colorScheme });
-    const page = await openPage(context, `${server.origin}/`);
+    const context = await browser.newContext({ colorScheme });
+    const page = await openAt(context, 375, 667);
     await type(page, 'Simon');
     assert.equal(await page.evaluate(() => window.scrollY), 0);
     for (const selector of ['input#name', '#as-read', '[data-level="1"]']) {
@@ -181,11 +192,8 @@ test('on a phone\'s first screen, a typed name shows the field and all of level 
 
 test('in 200% text nothing scrolls sideways, from 320 to 414 px', async () => {
   for (const width of [320, 360, 375, 414]) {
-    const context = await browser.newContext({ viewport: { width, height: 800 } });
-    const page = await context.newPage();
-    await chromiumTextSize(page, 32);
-    await page.goto(`${server.origin}/`);
-    await page.waitForFunction(() => performance.getEntriesByName('boards-drawn').length > 0);
+    const context = await browser.newContext();
+    const page = await openAt(context, width, 800, (opening) => chromiumTextSize(opening, 32));
     await type(page, 'Zoë Belmont');
     assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize), '32px');
     const widths = async () => page.evaluate(() => document.documentElement.scrollWidth);
@@ -203,8 +211,8 @@ test('in 200% text nothing scrolls sideways, from 320 to 414 px', async () => {
 
 test('at phone width every control is at least 44 by 44 px, the large view\'s included', async () => {
   for (const width of [320, 375]) {
-    const context = await browser.newContext({ viewport: { width, height: 800 } });
-    const page = await openPage(context, `${server.origin}/`);
+    const context = await browser.newContext();
+    const page = await openAt(context, width, 800);
     await type(page, 'Simon');
     // A board's button covers the whole board: its board is what a tap
     // meets. Each control is measured where the page shows it.
@@ -216,7 +224,7 @@ test('at phone width every control is at least 44 by 44 px, the large view\'s in
       }).filter(({ width: w, height: h }) => w < 44 || h < 44);
     });
     assert.deepEqual(await small(), [], `${width} px`);
-    assert.ok(await page.$$eval('#level-links a', (links) => links.length) === 15);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#level-links a[href]').length), 15);
     await page.click('[data-level="2"] button');
     assert.deepEqual(await small(), [], `${width} px, the large view`);
     await page.keyboard.press('Escape');

@@ -150,7 +150,7 @@ test('two builds in two folders of one host keep their own offline copies and th
   await context.setOffline(true);
   for (const [folder, name] of [['/quillmap/', 'Simon'], ['/quillmap/next/', 'Trevor']]) {
     page = await openPage(context, `${server.origin}${folder}`);
-    assert.equal(await page.inputValue('input#name'), name, folder);
+    assert.equal(await page.evaluate(() => document.getElementById('name').value), name, folder);
     assert.equal((await served(page, 'page.css')).includes('.next'), folder.endsWith('next/'), folder);
     await page.close();
   }

@@ -87,14 +87,13 @@ describe('served from 127.0.0.1', () => {
   for (const c of uncounted) {
     test(`what counts for nothing: ${JSON.stringify(c.text)}`, async () => {
       await type(page, c.text);
-      assert.equal(await page.textContent('#as-read'), c.read);
-      assert.equal(await page.textContent('#uncounted'), c.note);
-      assert.equal(await page.textContent('#for-name'), c.read);
-      assert.equal(await page.title(), `${c.read} · quillmap: Quillmarsh level passwords`);
-      assert.match(await page.getAttribute('input#name', 'aria-describedby'), /\buncounted\b/);
+      const shown = () => page.evaluate(() => ['#as-read', '#uncounted', '#for-name', '#large-name']
+        .map((selector) => document.querySelector(selector).textContent).concat(document.title));
       await page.click('[data-level="1"] button');
-      assert.equal(await page.textContent('#large-name'), c.read);
+      assert.deepEqual(await shown(), [c.read, c.note, c.read, c.read, `${c.read} · quillmap: Quillmarsh level passwords`]);
       await page.keyboard.press('Escape');
+      assert.match(await page.evaluate(() => document.getElementById('name').getAttribute('aria-describedby')),
+                   /\buncounted\b/);
       await expectMatchesConsole(page, c.text);
     });
   }
