@@ -66,7 +66,7 @@ EMSCRIPTEN_KEEPALIVE std::size_t webShownNameLength() {
 }
 
 // The code of each byte of the name read, as the grids count it: 0 for a
-// byte that counts for nothing; 8 codes.
+// byte that counts for nothing; one per name position, 8 in all.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* webNameCodes() {
     return codes.data();
 }
