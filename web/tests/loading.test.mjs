@@ -63,49 +63,54 @@ function reachableControls(page) {
   });
 }
 
-// The site without its engine, as a server with a file missing serves it.
-let broken;
-let brokenDir;
-before(async () => {
-  brokenDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-site-'));
-  fs.cpSync(siteDir, brokenDir, { recursive: true });
-  fs.rmSync(path.join(brokenDir, 'engine.js'));
-  broken = await serve(brokenDir);
-});
-after(async () => {
-  await broken?.stop();
-  fs.rmSync(brokenDir, { recursive: true, force: true });
-});
-
+// Engines that fail, each in a folder of its own on one server: engine.js
+// missing, as a server with a file missing serves it, or with `tail` added to
+// its end, which runs before the page asks for the engine.
 const failing = [
-  { what: 'engine.js missing', site: () => broken },
-  { what: 'compiling refused', site: () => server, init: () => {
+  { what: 'engine.js missing', folder: 'missing', tail: null },
+  { what: 'compiling refused', folder: 'refused', tail: () => {
     const refuse = () => Promise.reject(new WebAssembly.CompileError('refused'));
     Object.assign(WebAssembly, { instantiate: refuse, compile: refuse, instantiateStreaming: refuse,
                                  compileStreaming: refuse });
   } },
   // The engine works for the first name, then fails on the next.
-  { what: 'the engine throwing', site: () => server, typed: 'Simon', init: () => {
-    let made;
-    Object.defineProperty(globalThis, 'createEngine', { configurable: true, set: (value) => { made = value; },
-      get: () => () => made().then((module) => ({ entry() {
-        const entry = module.entry();
-        let calls = 0;
-        return { ...entry, webUpdate: (...args) => {
-          if (++calls > 1)
-            throw new Error('the engine failed');
-          return entry.webUpdate(...args);
-        } };
-      } })) });
+  { what: 'the engine throwing', folder: 'throwing', typed: 'Simon', tail: () => {
+    const made = createEngine;
+    createEngine = () => made().then((module) => ({ entry() {
+      const entry = module.entry();
+      let calls = 0;
+      return { ...entry, webUpdate: (...args) => {
+        if (++calls > 1)
+          throw new Error('the engine failed');
+        return entry.webUpdate(...args);
+      } };
+    } }));
   } },
 ];
+let failingServer;
+let failingRoot;
+before(async () => {
+  failingRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-failing-'));
+  for (const { folder, tail } of failing) {
+    const dir = path.join(failingRoot, folder);
+    fs.cpSync(siteDir, dir, { recursive: true });
+    if (tail === null)
+      fs.rmSync(path.join(dir, 'engine.js'));
+    else
+      fs.appendFileSync(path.join(dir, 'engine.js'), `;\n(${tail})();\n`);
+  }
+  failingServer = await serve(failingRoot);
+});
+after(async () => {
+  await failingServer?.stop();
+  fs.rmSync(failingRoot, { recursive: true, force: true });
+});
+
 for (const c of failing) {
-  test(`${c.what}: said in an alert, and no control shows`, c.init ? unless('beforeScripts') : {}, async () => {
+  test(`${c.what}: said in an alert, and no control shows`, async () => {
     const context = await browser.newContext();
     const page = await context.newPage();
-    if (c.init)
-      await page.beforeScripts(c.init);
-    await page.goto(`${c.site().origin}/`);
+    await page.goto(`${failingServer.origin}/${c.folder}/`);
     if (c.typed) {
       await waitForBoards(page);
       await type(page, c.typed);
