@@ -195,16 +195,20 @@ test('in 200% text nothing scrolls sideways, from 320 to 414 px', needing('fontS
   for (const width of [320, 360, 375, 414]) {
     const { context, page } = await openAt({ width, height: 800 }, (opening) => textSize(opening, 32));
     await type(page, 'Zoë Belmont');
-    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize), '32px');
+    const textPixels = () => page.evaluate(() => getComputedStyle(document.documentElement).fontSize);
+    assert.equal(await textPixels(), '32px');
     const widths = async () => page.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(await widths() <= width, `${width} px: the page is ${await widths()} px wide`);
     await page.click('[data-level="1"] button');
     assert.ok(await widths() <= width, `${width} px, the large view: ${await widths()} px wide`);
     const dialog = await boxOf(page, 'dialog#large');
     assert.ok(dialog.left >= 0 && dialog.right <= width, `${width} px: the large view at ${JSON.stringify(dialog)}`);
+    assert.equal(await textPixels(), '32px', `${width} px, the large view`);
     await page.press('Escape');
+    // A capture beyond the viewport sets the text size back to the default:
+    // the shot is of the viewport alone.
     if (width === 375)
-      await page.screenshot(path.join(shots, 'page-375-text-200.png'));
+      await page.chromium.screenshot({ path: path.join(shots, 'page-375-text-200.png') });
     await context.close();
   }
 });
