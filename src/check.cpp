@@ -86,7 +86,9 @@ Verdict record2Verdict(const Record& record) {
     while (index < levelValues.size() && levelValues[index] != record[0])
         ++index;
     if (index == levelValues.size())
-        return noPassword(-1, "%s", "no level starts with this value");
+        return noPassword(-1, "%s",
+                          "No level has these icons in row 2, column 2, row 3, column 4 and row 4, "
+                          "columns 1 and 3");
 
     // The sum's low 16 bits, and the code sum that gives them.
     const int level = static_cast<int>(index) + 1;

@@ -70,8 +70,8 @@ using Reason = std::array<char, 96>;
 //    "Row R, column C is blank in every password" for the six cells that are
 //    always blank, otherwise "Row R, column C is never blank", "... is never
 //    an Axe", "... is never Holy Water" or "... is never a Heart".
-// 3. "no level starts with this value": the record's byte 0, which the
-//    cells at row 2 column 2, row 3 column 4 and row 4 columns 1 and 3 show,
+// 3. "No level has these icons in row 2, column 2, row 3, column 4 and
+//    row 4, columns 1 and 3": the record's byte 0, which those cells show,
 //    is no level's value.
 // 4. "No name gives this grid for level N": the code sum that the grid needs
 //    is 1, below 0 or above 288.

@@ -347,17 +347,20 @@ TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
          "AA H"
          "    "
          " H  ",
-         "no level starts with this value", -1},
+         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         -1},
         {"H  W"
          "A  H"
          "   H"
          " H  ",
-         "no level starts with this value", -1},
+         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         -1},
         {"H  W"
          "AH H"
          "    "
          " HA ",
-         "no level starts with this value", -1},
+         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         -1},
         // Level value 0 with sums 7F7, 6D7 and 7F9: code sums 1, 289 and -1.
         {"H  A"
          "A  H"

@@ -1,12 +1,13 @@
 // The page's state in its address and on this device. After the '#' the
 // address holds name=TEXT, the text as typed, and level=N once a level is
-// picked: "#name=Simon&level=7". Each value is encoded with
-// encodeURIComponent, so any text comes through, '&', '#', blanks and UTF-8
-// included. The text last typed is kept in this browser's storage for the
-// next visit to the bare address; an empty field forgets it.
+// picked: "#name=Simon&level=7", "#name=&level=7" for the empty name. Each
+// value is encoded with encodeURIComponent, so any text comes through, '&',
+// '#', blanks and UTF-8 included. The text last typed is kept in this
+// browser's storage for the next visit to the bare address, one per folder
+// that the page is served from; an empty field forgets it.
 'use strict';
 
-const storedNameKey = 'quillmap.name';
+const storedNameKey = `quillmap.name ${new URL('.', location.href).pathname}`;
 const pageTitle = document.title;
 
 function decodePart(text) {
@@ -34,10 +35,12 @@ function readAddress(hash) {
   return state;
 }
 
-// The fragment for a state, '' for the empty name with no level.
+// The fragment for a state, '' for the empty name with no level. A level
+// always comes with its name, so that the address opens that name's grids
+// anywhere.
 function addressOf({ name, level }) {
   const parts = [];
-  if (name)
+  if (name || level)
     parts.push(`name=${encodeURIComponent(name)}`);
   if (level)
     parts.push(`level=${level}`);
@@ -68,7 +71,7 @@ function titleFor(shown) {
   return shown === '' ? pageTitle : `${shown} · ${pageTitle}`;
 }
 
-// Writes the state to the address (without a new history entry) and to
+// Writes the state to the address (in the current history entry) and to
 // storage a moment after the last change, and at once when the page is left:
 // browsers limit how often a page may rewrite its address.
 function stateKeeper(currentState) {

@@ -105,14 +105,15 @@ function buildLegend(list, icons) {
   }
 }
 
-// The links "Level 1" to "Level N" ("1" to "N" on screen).
-function buildLevelLinks(list, levelCount, hrefOf) {
+// The links "Level 1" to "Level N" ("1" to "N" on screen), in level order;
+// the page gives them their addresses.
+function buildLevelLinks(list, levelCount) {
+  const links = [];
   for (let level = 1; level <= levelCount; ++level) {
     const link = element('a');
-    link.href = hrefOf(level);
     link.append(element('span', 'visually-hidden', 'Level '), String(level));
-    const item = element('li');
-    item.append(link);
-    list.append(item);
+    list.appendChild(element('li')).append(link);
+    links.push(link);
   }
+  return links;
 }

@@ -15,6 +15,9 @@ function setUpCheck(passwords) {
   const verdict = document.getElementById('check-verdict');
   const blank = icons[0];
   const cells = Array(cellCount).fill(blank);
+  // Until a cell is set, the verdict asks for a grid rather than judge the
+  // blank one; Clear starts over.
+  let touched = false;
   const buttons = cells.map((_, k) => {
     if (k % side === 0)
       grid.appendChild(element('div', 'row')).setAttribute('role', 'row');
@@ -33,8 +36,9 @@ function setUpCheck(passwords) {
 
   function judge() {
     const typed = input.value;
-    const { level, reason, cell, name, yours } =
-      check(cells, typed) ?? { level: 0, reason: 'the name is too long to check', cell: -1, name: '', yours: false };
+    const asking = !touched && cells.every((icon) => icon === blank);
+    const { level, reason, cell, name, yours } = asking ? { level: 0, cell: -1, name: '', yours: false }
+      : check(cells, typed) ?? { level: 0, reason: 'The name is too long to check', cell: -1, name: '', yours: false };
     buttons.forEach((button, k) => {
       const icon = cells[k];
       button.dataset.icon = icon.letter.trim();
@@ -52,7 +56,9 @@ function setUpCheck(passwords) {
       delete verdict.dataset.verdictYours;
     else
       verdict.dataset.verdictYours = String(yours);
-    if (level === 0) {
+    if (asking) {
+      verdict.textContent = 'Set the grid you have, to see which level it opens.';
+    } else if (level === 0) {
       verdict.textContent = `Not a password: ${reason}.`;
     } else if (yours && typed !== '') {
       verdict.textContent = `This is your level ${level} password.`;
@@ -74,6 +80,7 @@ function setUpCheck(passwords) {
     if (k < 0)
       return;
     cells[k] = icons[(icons.indexOf(cells[k]) + 1) % icons.length];
+    touched = true;
     focusCell(k);
     judge();
   });
@@ -98,6 +105,7 @@ function setUpCheck(passwords) {
       return;
     } else if (typedIcon || event.key === 'Delete' || event.key === 'Backspace') {
       cells[k] = typedIcon ?? blank;
+      touched = true;
       judge();
     } else {
       return;
@@ -113,6 +121,7 @@ function setUpCheck(passwords) {
 
   document.getElementById('check-clear').addEventListener('click', () => {
     cells.fill(blank);
+    touched = false;
     judge();
   });
 
@@ -125,6 +134,7 @@ function setUpCheck(passwords) {
   document.getElementById('large-check')?.addEventListener('click', () => {
     const shown = [...large.querySelectorAll('[data-icon]')].map((cell) => cell.dataset.icon);
     shown.forEach((letter, k) => { cells[k] = icons.find((icon) => icon.letter.trim() === letter) ?? blank; });
+    touched = true;
     judge();
     large.addEventListener('close', () => {
       section.scrollIntoView({ block: 'start' });

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include <emscripten/emscripten.h>
@@ -18,6 +19,7 @@ namespace {
 using namespace quillmap;
 
 Name name{};
+NameCodes codes{};
 std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
 Verdict verdict{};
@@ -43,7 +45,7 @@ extern "C" {
 // grids and report. Returns the report's size in bytes.
 EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
     name = nameOf(text, size);
-    const NameCodes codes = name2Codes(name);
+    codes = name2Codes(name);
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
         const Icons level = levelIcons(n, codes);
         std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * cellCount));
@@ -61,6 +63,12 @@ EMSCRIPTEN_KEEPALIVE const char* webShownName() {
 EMSCRIPTEN_KEEPALIVE std::size_t webShownNameLength() {
     // The name's last byte is always the terminator.
     return static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin());
+}
+
+// The code of each byte of the name read, as the grids count it: 0 for a
+// byte that counts for nothing; one per name position, 8 in all.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* webNameCodes() {
+    return codes.data();
 }
 
 // The icon letters (webIconLetters) of the levels' grids, webCellCount per level

@@ -1,12 +1,13 @@
-// Offline use: the service worker (sw.js) keeps this build's files, so that
-// the page opens and works with no network. Browsers run service workers
-// only for pages over http(s); opened from disk, the page goes without.
+// Offline use and installing, for pages over http(s) alone: browsers run
+// service workers only there, and opened from disk the manifest cannot load.
+// The service worker (sw.js) keeps this build's files, so that the page opens
+// and works with no network.
 'use strict';
 
-if ((location.protocol === 'https:' || location.protocol === 'http:') && 'serviceWorker' in navigator) {
-  window.addEventListener('load', () => {
-    // Where the browser refuses (an insecure origin, storage off) the page
-    // works as before, only not offline.
-    navigator.serviceWorker.register('sw.js').catch(() => {});
-  });
+if (location.protocol === 'https:' || location.protocol === 'http:') {
+  document.head.append(Object.assign(document.createElement('link'), { rel: 'manifest', href: 'manifest.webmanifest' }));
+  // Where the browser refuses (an insecure origin, storage off) the page
+  // works as before, only not offline.
+  if ('serviceWorker' in navigator)
+    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
 }

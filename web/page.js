@@ -3,14 +3,31 @@
 // (passwords.js). Nothing here knows the name rule or the arithmetic.
 'use strict';
 
+// Says why the page cannot work, and takes away every control with it.
+function fail(why) {
+  document.querySelector('main').hidden = true;
+  document.getElementById('large')?.remove();
+  document.getElementById('alert').textContent =
+    `${why} Reload the page, or try another browser; the console program quillmap works out the same passwords.`;
+}
+
 function start() {
-  const opening = openPasswords();
-  if (opening === null) {
-    document.getElementById('alert').textContent =
-      'This page needs WebAssembly to work out the passwords, and this browser does not offer it.';
+  if (typeof WebAssembly !== 'object') {
+    fail('This page needs WebAssembly to work out the passwords, and this browser does not offer it.');
     return;
   }
-  opening.then(run);
+  const broken = () => fail('The passwords cannot be worked out here: the page\'s engine did not load or failed.');
+  window.addEventListener('error', broken);
+  window.addEventListener('unhandledrejection', broken);
+  new Promise((resolve) => resolve(openPasswords())).then(run).catch(broken);
+}
+
+// What the page says of the characters of the name read that give no code.
+function uncountedNote({ uncounted, cut }) {
+  const quoted = uncounted.map((character) => `“${character}”`);
+  const list = quoted.length > 1 ? `${new Intl.ListFormat('en').format(quoted)} count` : `${quoted} counts`;
+  return [quoted.length > 0 ? `${list} for nothing.` : '',
+          cut ? `“${cut}” does not fit whole and counts for nothing.` : ''].join(' ').trim();
 }
 
 function run(passwords) {
@@ -18,14 +35,14 @@ function run(passwords) {
   const input = document.getElementById('name');
   const asRead = document.getElementById('as-read');
   const forName = document.getElementById('for-name');
+  const uncounted = document.getElementById('uncounted');
   const download = document.getElementById('download');
   const status = document.getElementById('status');
 
   const root = document.documentElement.style;
   root.setProperty('--levels', String(levelCount));
-  root.setProperty('--icons', String(icons.length));
   buildLegend(document.getElementById('legend'), icons);
-  buildLevelLinks(document.getElementById('level-links'), levelCount, (n) => addressOf({ level: n }));
+  const levelLinks = buildLevelLinks(document.getElementById('level-links'), levelCount);
 
   const openLarge = setUpLargeView(cellCount);
   let latest = null;
@@ -45,6 +62,8 @@ function run(passwords) {
     latest = result;
     const { shown } = result;
     asRead.textContent = shown === '' ? '(empty)' : shown;
+    uncounted.textContent = uncountedNote(result);
+    levelLinks.forEach((link, n) => { link.href = addressOf({ name: input.value, level: n + 1 }); });
     forName.textContent = shown === '' ? 'the empty name' : shown;
     document.title = titleFor(shown);
     result.levels.forEach((levelIcons, n) =>
@@ -65,6 +84,7 @@ function run(passwords) {
 
   input.addEventListener('input', (event) => {
     const begun = performance.now();
+    level = null;
     update();
     // Keystroke to updated boards, and the page's own part of it, for the
     // benchmark.
@@ -73,19 +93,26 @@ function run(passwords) {
     performance.measure('update-work', { start: begun, end: done });
     keeper.soon();
   });
-  // A level link, or an address edited by hand: "#level=N" keeps the name.
+  // A level link, Back and Forward, or an address edited by hand: "#level=N"
+  // keeps the name; an address without a level is the top of the page.
+  // The page scrolls itself, history or not.
+  history.scrollRestoration = 'manual';
   window.addEventListener('hashchange', () => {
     const wanted = readAddress(location.hash);
     if (wanted.name !== null && wanted.name !== input.value) {
       input.value = wanted.name;
       update();
     }
-    if (wanted.level !== null) {
-      level = wanted.level;
+    level = wanted.level;
+    if (level === null)
+      window.scrollTo(0, 0);
+    else
       showLevel(level, true);
-    }
     keeper.now();
   });
+  // The address of what was typed goes into its history entry before a
+  // link makes a new one.
+  document.getElementById('level-links').addEventListener('click', keeper.now);
   document.getElementById('print').addEventListener('click', () => window.print());
 
   const opened = readAddress(location.hash);

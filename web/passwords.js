@@ -1,6 +1,6 @@
 // The engine as the page sees it, through its entry (entry.cpp): the typed
-// text in; the name as shown, every level's icon letters and the report's
-// bytes out; a grid's verdict from the password check; and the engine's own
+// text in; the name as shown, the code of each of its bytes, every level's
+// icon letters and the report's bytes out; a grid's verdict from the password check; and the engine's own
 // tables: the icons' letters and names, the number of levels and of cells in
 // a grid. The page knows no rule of its own.
 'use strict';
@@ -34,9 +34,12 @@ function passwordsOf(engine) {
   });
   const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
 
-  // What the engine makes of `text`: { shown, levels, report }, `levels`
-  // holding one array of icons per level. Null when the text does not fit
-  // in memory.
+  // What the engine makes of `text`: { shown, uncounted, cut, levels,
+  // report }. `shown` is the whole characters of the name read, `uncounted`
+  // those of them whose bytes all give code 0, once each, and `cut` the typed
+  // character that the name's end splits, when its bytes read give code 0
+  // too (else ''). `levels` holds one array of icons per level. Null when the
+  // text does not fit in memory.
   function read(text) {
     const bytes = encoder.encode(text);
     const at = engine.malloc(Math.max(bytes.length, 1));
@@ -48,7 +51,22 @@ function passwordsOf(engine) {
 
     const memory = heap();
     const nameAt = engine.webShownName();
-    const shown = decoder.decode(memory.subarray(nameAt, nameAt + engine.webShownNameLength()));
+    const nameLength = engine.webShownNameLength();
+    const codes = memory.slice(engine.webNameCodes(), engine.webNameCodes() + nameLength);
+    const counts = (from, to) => codes.subarray(from, to).some((code) => code !== 0);
+    // A streaming decode holds back a character that is not whole.
+    const shown = new TextDecoder().decode(memory.subarray(nameAt, nameAt + nameLength), { stream: true });
+    const uncounted = [];
+    let end = 0;
+    for (const character of shown) {
+      const next = end + encoder.encode(character).length;
+      if (!counts(end, next) && !uncounted.includes(character))
+        uncounted.push(character);
+      end = next;
+    }
+    // Only blanks come before the name in the text, so its first match is
+    // where it was read.
+    const cut = end < nameLength && !counts(end, nameLength) ? [...text.slice(text.indexOf(shown) + shown.length)][0] : '';
     const iconsAt = engine.webIcons();
     const levels = Array.from({ length: levelCount }, (_, level) => {
       const from = iconsAt + level * cellCount;
@@ -56,7 +74,7 @@ function passwordsOf(engine) {
     });
     const reportAt = engine.webReport();
     const report = memory.slice(reportAt, reportAt + size);
-    return { shown, levels, report };
+    return { shown, uncounted, cut, levels, report };
   }
 
   // The engine's verdict on a grid, `cells` holding its icons, for the name

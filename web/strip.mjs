@@ -21,7 +21,10 @@ function program(source) {
 
 const strippers = {
   '.js': (text) => lines(text, (line) => line.startsWith('//')).join('\n'),
-  '.css': (text) => lines(text.replace(/\/\*[\s\S]*?\*\//g, ''), () => false).join('\n'),
+  // No blank around the marks that end or part a rule, nor after a colon
+  // (no selector here has a blank after one); none holds a string with them.
+  '.css': (text) => lines(text.replace(/\/\*[\s\S]*?\*\//g, ''), () => false).join('\n')
+    .replace(/\s*([{};,])\s*/g, '$1').replace(/:\s+/g, ':').replace(/;}/g, '}'),
   '.html': (text) => lines(text.replace(/<!--[\s\S]*?-->/g, ''), () => false).join('\n'),
   '.svg': (text) => text.replace(/>\s+</g, '><').trim(),
   '.webmanifest': (text) => JSON.stringify(JSON.parse(text)),

@@ -1,10 +1,12 @@
 // The page's address and memory: "#name=TEXT&level=N" opens the page with
 // that text typed and that level in view; the address follows the typing;
-// the bare address brings back the name last typed on this device.
+// level links carry the name and make history entries that Back walks; the
+// bare address brings back the name last typed on this device.
 import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type, valueOf, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 let browser;
 let server;
@@ -75,4 +77,69 @@ test('the bare address brings back the name last typed; an emptied field is forg
     assert.equal(await valueOf(back, 'input#name'), '', url);
     await context.close();
   }
+});
+
+const hrefs = (page) => page.$$eval('#level-links a', (links) => links.map((link) => link.getAttribute('href')));
+const typed = (page) => valueOf(page, 'input#name');
+
+test('every level link carries the name, and opens that name\'s grids on another device', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  for (const text of ['Simon', 'a&b #c', '']) {
+    await type(page, text);
+    const expected = Array.from({ length: 15 }, (_, i) => `#name=${encodeURIComponent(text)}&level=${i + 1}`);
+    assert.deepEqual(await hrefs(page), expected, JSON.stringify(text));
+  }
+  await type(page, 'Simon');
+  const shared = await page.evaluate(() => document.querySelector('#level-links a[href$="level=9"]').href);
+  // Another device remembers another name; the shared address wins, and so
+  // does the empty name's.
+  const other = await browser.newContext();
+  const there = await openPage(other, `${server.origin}/`);
+  await type(there, 'Trevor');
+  await there.waitFor(() => location.hash === '#name=Trevor');
+  for (const [url, text] of [[shared, 'Simon'], [`${server.origin}/#name=&level=4`, '']]) {
+    const opened = await openPage(other, url);
+    assert.equal(await typed(opened), text, url);
+    assert.deepEqual((await shownGrids(opened)).map(([, cells]) => cells), gridsOf(nativeReport(text)), url);
+    await opened.close();
+  }
+  await context.close();
+  await other.close();
+});
+
+test('level links add history entries that Back walks, down to the name alone at the top; typing replaces', async () => {
+  const context = await browser.newContext({ width: 375, height: 667 });
+  const page = await openPage(context, `${server.origin}/#name=Simon`);
+  const entries = () => page.evaluate(() => history.length);
+  const at = (hash) => page.waitFor((wanted) => location.hash === wanted, hash);
+  const start = await entries();
+  for (const level of [3, 14]) {
+    await page.click(`#level-links a[href$="level=${level}"]`);
+    await at(`#name=Simon&level=${level}`);
+    assert.ok(await inView(page, level), `level ${level}`);
+  }
+  assert.equal(await entries(), start + 2);
+
+  await page.evaluate(() => history.back());
+  await at('#name=Simon&level=3');
+  assert.ok(await inView(page, 3), 'back at level 3');
+  await page.evaluate(() => history.back());
+  await at('#name=Simon');
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  // The page writes its address a moment after a change: it stays as it is.
+  await sleep(400);
+  assert.equal(await page.evaluate(() => location.hash), '#name=Simon');
+
+  // Forward to level 3, then a new name: the level goes from the address,
+  // in the same entry.
+  await page.evaluate(() => history.forward());
+  await at('#name=Simon&level=3');
+  await type(page, 'Trevor');
+  await at('#name=Trevor');
+  assert.equal(await entries(), start + 2);
+  await page.evaluate(() => history.back());
+  await at('#name=Simon');
+  assert.equal(await typed(page), 'Simon');
+  await context.close();
 });

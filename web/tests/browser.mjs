@@ -33,7 +33,8 @@
 //   page.beforeScripts(fn)        fn runs before the page's own scripts
 //   page.download(act)            after act(), the file saved: { name, bytes }
 //   page.chromium, page.cdp       puppeteer's page and a DevTools session,
-//                                 where unless('devtools') lets a test in
+//                                 where unless('devtools') (or 'fontSizes',
+//                                 for Page.setFontSizes) lets a test in
 //   type, focus, textOf, valueOf, attributeOf, shownGrids, waitForBoards,
 //   axeViolations               helpers made of the calls above
 import { spawn } from 'node:child_process';
@@ -54,6 +55,7 @@ const cannot = {
   firefox: {
     pdf: 'only Chromium prints to PDF from a script',
     devtools: 'the accessibility tree and forced colours need the DevTools protocol',
+    fontSizes: 'the default text size is set for one page through the DevTools protocol alone',
     colorScheme: 'WebDriver BiDi in Firefox ESR emulates no colour scheme',
     layoutShift: 'the Layout Instability API is Chromium\'s alone',
     noJavaScript: 'WebDriver BiDi in Firefox ESR cannot turn scripts off',
@@ -62,6 +64,7 @@ const cannot = {
   webkit: {
     pdf: 'only Chromium prints to PDF from a script',
     devtools: 'the accessibility tree and forced colours need the DevTools protocol',
+    fontSizes: 'the default text size is set for one page through the DevTools protocol alone',
     colorScheme: 'WebDriver emulates no colour scheme',
     layoutShift: 'the Layout Instability API is Chromium\'s alone',
     noJavaScript: 'WebDriver cannot turn scripts off',

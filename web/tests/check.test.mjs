@@ -58,6 +58,23 @@ async function checkBoard(page, level) {
   await page.waitFor(() => !document.getElementById('large').open);
 }
 
+const asking = 'Set the grid you have, to see which level it opens.';
+
+test('until a cell is set, the check asks for a grid: no reason and no cell marked', async () => {
+  const { page, close } = await openCheck();
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cell: -1, text: asking });
+  // The name is no cell: typing one still asks.
+  await type(page, 'Simon');
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: 'false', cell: -1, text: asking });
+  // A cell set and set back to blank is the player's blank grid, and judged.
+  for (let i = 0; i < 4; ++i)
+    await page.click('#check [data-cell="0"]');
+  assert.deepEqual(await cellsOf(page), Array(16).fill(''));
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: 'false', cell: 4,
+                                            text: 'Not a password: Row 2, column 1 is never blank.' });
+  await close();
+});
+
 test('a board brought to the check gives its level, and a name whose report has the same grids', async () => {
   const { page, close } = await openCheck();
   for (const typed of ['Quill', 'Simonbelmont', '', 'zzzzzzzz', '1']) {
@@ -126,7 +143,8 @@ test('grids worked out by hand: their verdicts and the cell each reason names', 
     { grid: changed(7, 'A'), reason: 'Row 2, column 4 is never an Axe', cell: 7 },
     { grid: changed(14, 'W'), reason: 'Row 4, column 3 is never Holy Water', cell: 14 },
     // Level value 1; then level value 0 with the code sum 1.
-    { grid: changed(5, 'A'), reason: 'no level starts with this value', cell: -1 },
+    { grid: changed(5, 'A'),
+      reason: 'No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3', cell: -1 },
     { grid: 'H  A' + 'A  H' + ' H  ' + ' H  ', reason: 'No name gives this grid for level 1', cell: -1 },
   ];
   for (const c of cases) {
@@ -137,6 +155,10 @@ test('grids worked out by hand: their verdicts and the cell each reason names', 
     } else {
       assert.deepEqual(v, { level: '', name: '', yours: null, text: `Not a password: ${c.reason}.`, cell: c.cell },
                        c.grid);
+      // Every reason one sentence, in the same style: a capital first, the
+      // player's words ("value" is the engine's), no stop of its own.
+      assert.match(c.reason, /^[A-Z][^.]*$/);
+      assert.doesNotMatch(c.reason, /value/);
     }
   }
   assert.deepEqual(nativeGrids('3')[0], [...changed(3, 'A')].map((c) => c.trim()));
@@ -146,7 +168,7 @@ test('grids worked out by hand: their verdicts and the cell each reason names', 
 test('the keyboard: one tab stop, arrow keys, and keys that set a cell', async () => {
   const { page, close } = await openCheck();
   const focused = () => page.evaluate(() => document.activeElement.dataset.cell ?? document.activeElement.id);
-  await focus(page, '[data-level="15"] button');
+  await focus(page, '#print');
   await page.press('Tab');
   assert.equal(await focused(), '0');
   await page.press('Tab');
@@ -198,8 +220,8 @@ test('a tap moves a cell on; Clear empties the grid', async () => {
   assert.notDeepEqual(await cellsOf(page), Array(16).fill(''));
   await page.click('#check-clear');
   assert.deepEqual(await cellsOf(page), Array(16).fill(''));
-  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cell: 4,
-                                            text: 'Not a password: Row 2, column 1 is never blank.' });
+  // Cleared, it starts over and asks again.
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cell: -1, text: asking });
   await close();
 });
 
@@ -253,9 +275,16 @@ for (const { look, options, needs } of looks) {
       grid: document.getElementById('check-grid').getBoundingClientRect().right <= window.innerWidth,
       cells: [...document.querySelectorAll('#check button[data-cell]')].map((b) => b.getBoundingClientRect())
         .every((r) => r.width >= 44 && r.height >= 44),
-      ring: getComputedStyle(document.querySelector('#check .fault')).borderTopStyle,
+      ring: ['Style', 'Width'].map((what) => getComputedStyle(document.querySelector('#check .fault'))[`borderTop${what}`]),
+      // Its edge one plain colour, against the page's: no checkerboard of
+      // dashes over the page.
+      colour: (() => {
+        const fault = getComputedStyle(document.querySelector('#check .fault'));
+        return ['Top', 'Right', 'Bottom', 'Left'].every((side) => fault[`border${side}Color`] === fault.borderTopColor) &&
+          fault.borderTopColor !== getComputedStyle(document.body).backgroundColor;
+      })(),
     }));
-    assert.deepEqual(sizes, { scroll: true, grid: true, cells: true, ring: 'dashed' });
+    assert.deepEqual(sizes, { scroll: true, grid: true, cells: true, ring: ['solid', '4px'], colour: true }, look);
     await shot('fault');
     await close();
   });

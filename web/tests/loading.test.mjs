@@ -1,12 +1,14 @@
 // Clean loading: over http and from disk, first visit and again, no console
 // error or warning, no failed request or error status, nothing asked of any
-// other origin; without WebAssembly or JavaScript the page says what it needs;
-// and all of it, the manifest, the worker and the icons included, fits in
-// 64 KiB.
-import { can, fileUrl, openPage, siteDir, startBoth, stopBoth, unless, waitForBoards } from './browser.mjs';
+// other origin, the manifest only where it can load; without WebAssembly or
+// JavaScript, or with an engine that does not load, compile or run, the page
+// says what is wrong and offers no control; and all of it, the manifest, the
+// worker and the icons included, fits in 64 KiB.
+import { can, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -41,6 +43,94 @@ test('it loads cleanly over http and from disk, and asks for nothing but its own
   }
 });
 
+test('the manifest is linked over http, where it loads, and not from disk, where it cannot', async () => {
+  for (const [url, linked] of [[`${server.origin}/`, ['manifest.webmanifest']], [fileUrl(), []]]) {
+    const context = await browser.newContext();
+    const page = await openPage(context, url);
+    const links = await page.$$eval('link[rel="manifest"]', (found) => found.map((link) => link.getAttribute('href')));
+    assert.deepEqual(links, linked, url);
+    await context.close();
+  }
+});
+
+// The controls on show that a keyboard or a tap could reach, and where the
+// focus goes from the start of the page.
+function reachableControls(page) {
+  return page.evaluate(() => {
+    const shown = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+      .filter((e) => e.checkVisibility() && e.tabIndex >= 0);
+    return shown.map((e) => e.id || e.tagName);
+  });
+}
+
+// Engines that fail, each in a folder of its own on one server: engine.js
+// missing, as a server with a file missing serves it, or with `tail` added to
+// its end, which runs before the page asks for the engine.
+const failing = [
+  { what: 'engine.js missing', folder: 'missing', tail: null },
+  { what: 'compiling refused', folder: 'refused', tail: () => {
+    const refuse = () => Promise.reject(new WebAssembly.CompileError('refused'));
+    Object.assign(WebAssembly, { instantiate: refuse, compile: refuse, instantiateStreaming: refuse,
+                                 compileStreaming: refuse });
+  } },
+  // The engine works for the first name, then fails on the next.
+  { what: 'the engine throwing', folder: 'throwing', typed: 'Simon', tail: () => {
+    const made = createEngine;
+    createEngine = () => made().then((module) => ({ entry() {
+      const entry = module.entry();
+      let calls = 0;
+      return { ...entry, webUpdate: (...args) => {
+        if (++calls > 1)
+          throw new Error('the engine failed');
+        return entry.webUpdate(...args);
+      } };
+    } }));
+  } },
+];
+let failingServer;
+let failingRoot;
+before(async () => {
+  failingRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-failing-'));
+  for (const { folder, tail } of failing) {
+    const dir = path.join(failingRoot, folder);
+    fs.cpSync(siteDir, dir, { recursive: true });
+    if (tail === null)
+      fs.rmSync(path.join(dir, 'engine.js'));
+    else
+      fs.appendFileSync(path.join(dir, 'engine.js'), `;\n(${tail})();\n`);
+  }
+  failingServer = await serve(failingRoot);
+});
+after(async () => {
+  await failingServer?.stop();
+  fs.rmSync(failingRoot, { recursive: true, force: true });
+});
+
+for (const c of failing) {
+  test(`${c.what}: said in an alert, and no control shows`, async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(`${failingServer.origin}/${c.folder}/`);
+    if (c.typed) {
+      await waitForBoards(page);
+      await type(page, c.typed);
+    }
+    await page.waitFor(() => document.getElementById('alert').textContent !== '');
+    const alert = await page.evaluate(() => {
+      const shown = document.getElementById('alert');
+      return { role: shown.getAttribute('role'), text: shown.textContent, visible: shown.checkVisibility() };
+    });
+    assert.deepEqual([alert.role, alert.visible], ['alert', true], c.what);
+    assert.match(alert.text, /^The passwords cannot be worked out here/, c.what);
+    for (const advice of [/Reload/, /another browser/, /console program/])
+      assert.match(alert.text, advice, c.what);
+    assert.deepEqual(await reachableControls(page), [], c.what);
+    await page.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, c.what);
+    await context.close();
+  });
+}
+
 const without = [
   { what: 'no WebAssembly', options: {}, init: () => delete globalThis.WebAssembly,
     selector: '[role="alert"]', says: 'needs WebAssembly', needs: 'beforeScripts' },
@@ -57,6 +147,7 @@ for (const c of without) {
     await page.waitFor(({ selector, says }) => [...document.querySelectorAll(selector)].some(
       (e) => e.checkVisibility() && e.textContent.includes(says)), c);
     assert.deepEqual(await page.errors(), [], c.what);
+    assert.deepEqual(await reachableControls(page), [], c.what);
     await context.close();
   });
 }

@@ -1,6 +1,8 @@
 // What a person sees: the page at desktop and phone widths in the light and
-// dark schemes, under forced colours and on paper; that nothing moves while
-// it loads. Saves the screenshots and the printed PDF in QUILLMAP_SHOTS.
+// dark schemes, under forced colours, in large text and on paper; a password
+// on a phone's first screen; controls big enough for a finger; that nothing
+// moves while it loads. Saves the screenshots and the printed PDF in
+// QUILLMAP_SHOTS.
 import { openPage, serve, startBoth, stopBoth, textOf, type, unless, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -144,4 +146,91 @@ test('nothing moves while the page loads, even when the engine comes late', unle
     await context.close();
   }
   await late.stop();
+});
+
+// The box of `selector`'s first element, in the viewport.
+const boxOf = (page, selector) => page.$eval(selector, (e) => {
+  const { top, bottom, left, right } = e.getBoundingClientRect();
+  return { top, bottom, left, right };
+});
+
+// A page in a context of its own at `width` by `height`, its boards drawn;
+// `before` runs on it first.
+async function openAt(options, before = async () => {}) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  await before(page);
+  await page.goto(`${server.origin}/`);
+  await waitForBoards(page);
+  return { context, page };
+}
+
+for (const colorScheme of ['light', 'dark']) {
+  test(`on a phone's first screen, ${colorScheme}, a typed name shows the field and all of level 1's board`,
+       needing('narrow', ...(colorScheme === 'dark' ? ['colorScheme'] : [])), async () => {
+    const { context, page } = await openAt({ width: 375, height: 667, colorScheme });
+    await type(page, 'Simon');
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+    for (const selector of ['input#name', '#as-read', '[data-level="1"]']) {
+      const box = await boxOf(page, selector);
+      assert.ok(box.top >= 0 && box.bottom <= 667 && box.left >= 0 && box.right <= 375,
+                `${colorScheme}: ${selector} at ${JSON.stringify(box)}`);
+    }
+    // The boards come straight after the name: the legend, the level links
+    // and the actions after them.
+    const order = await page.evaluate(() => ['#as-read', '#boards', '#legend', '#level-links', '#download']
+      .map((selector) => document.querySelector(selector).getBoundingClientRect().top));
+    assert.deepEqual([...order].sort((a, b) => a - b), order, colorScheme);
+    await page.screenshot(path.join(shots, `phone-first-screen-${colorScheme}.png`));
+    await context.close();
+  });
+}
+
+// The browser's default text size, as a player's "large text" setting sets
+// it.
+const textSize = (page, pixels) => page.cdp.send('Page.setFontSizes',
+                                                 { fontSizes: { standard: pixels, fixed: Math.round(pixels * 13 / 16) } });
+
+test('in 200% text nothing scrolls sideways, from 320 to 414 px', needing('fontSizes', 'narrow'), async () => {
+  for (const width of [320, 360, 375, 414]) {
+    const { context, page } = await openAt({ width, height: 800 }, (opening) => textSize(opening, 32));
+    await type(page, 'Zoë Belmont');
+    const textPixels = () => page.evaluate(() => getComputedStyle(document.documentElement).fontSize);
+    assert.equal(await textPixels(), '32px');
+    const widths = async () => page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(await widths() <= width, `${width} px: the page is ${await widths()} px wide`);
+    await page.click('[data-level="1"] button');
+    assert.ok(await widths() <= width, `${width} px, the large view: ${await widths()} px wide`);
+    const dialog = await boxOf(page, 'dialog#large');
+    assert.ok(dialog.left >= 0 && dialog.right <= width, `${width} px: the large view at ${JSON.stringify(dialog)}`);
+    assert.equal(await textPixels(), '32px', `${width} px, the large view`);
+    await page.press('Escape');
+    // A capture beyond the viewport sets the text size back to the default:
+    // the shot is of the viewport alone.
+    if (width === 375)
+      await page.chromium.screenshot({ path: path.join(shots, 'page-375-text-200.png') });
+    await context.close();
+  }
+});
+
+test('at phone width every control is at least 44 by 44 px, the large view\'s included', unless('narrow'), async () => {
+  for (const width of [320, 375]) {
+    const { context, page } = await openAt({ width, height: 800 });
+    await type(page, 'Simon');
+    // A board's button covers the whole board: its board is what a tap
+    // meets. Each control is measured where the page shows it.
+    const small = () => page.evaluate(() => {
+      const controls = [...document.querySelectorAll('a[href], button, input, [tabindex]')].filter((e) => e.checkVisibility());
+      return controls.map((e) => {
+        const box = (e.classList.contains('open') ? e.closest('.board') : e).getBoundingClientRect();
+        return { what: e.id || e.textContent.trim() || e.tagName, width: box.width, height: box.height };
+      }).filter(({ width: w, height: h }) => w < 44 || h < 44);
+    });
+    assert.deepEqual(await small(), [], `${width} px`);
+    assert.equal(await page.$$eval('#level-links a[href]', (links) => links.length), 15);
+    await page.click('[data-level="2"] button');
+    assert.deepEqual(await small(), [], `${width} px, the large view`);
+    await page.press('Escape');
+    await context.close();
+  }
 });

@@ -1,7 +1,8 @@
 // Offline and installable: after one visit the page loads and works with no
 // network; a new build's files replace the old ones all at once, and a file
-// of another build is never kept; the manifest and its icons.
-import { launch, openPage, serve, siteDir, type, unless, waitForBoards } from './browser.mjs';
+// of another build is never kept; two builds in two folders of one host keep
+// their own files and names; the manifest and its icons.
+import { launch, openPage, serve, siteDir, type, unless, valueOf, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -110,6 +111,50 @@ test('a new build replaces the kept files all at once, and a file of another bui
   await context.close();
   await server.stop();
   fs.rmSync(dir, { recursive: true });
+});
+
+// The registration whose scope is `folder` once its worker is active, as a
+// page of that folder sees it.
+function activeIn(page, folder) {
+  return page.waitFor(async (wanted) => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return new URL(registration?.scope ?? location.origin).pathname === wanted && registration.active?.state === 'activated';
+  }, folder);
+}
+
+test('two builds in two folders of one host keep their own offline copies and their own names',
+     { timeout: 60000, ...unless('serviceWorker') }, async () => {
+  // A build at /quillmap/ and a preview of the next beside it, in a folder
+  // inside its folder, as a host of both serves them.
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-host-'));
+  const main = path.join(root, 'quillmap');
+  fs.cpSync(siteDir, main, { recursive: true });
+  fs.cpSync(siteDir, path.join(main, 'next'), { recursive: true });
+  newBuild(path.join(main, 'next'), { css: '\n.next {}\n', worker: true });
+  const server = await serve(root);
+  const context = await newContext();
+
+  let page = await openPage(context, `${server.origin}/quillmap/#name=Simon`);
+  await activeIn(page, '/quillmap/');
+  const [first] = await cacheNames(page);
+  await page.close();
+  page = await openPage(context, `${server.origin}/quillmap/next/#name=Trevor`);
+  await activeIn(page, '/quillmap/next/');
+  const names = await cacheNames(page);
+  assert.equal(names.length, 2, names.join(', '));
+  assert.ok(names.includes(first), 'the other build\'s offline copy is gone');
+  await page.close();
+
+  // Each folder opens on the name typed there, offline too.
+  await server.stop();
+  for (const [folder, name] of [['/quillmap/', 'Simon'], ['/quillmap/next/', 'Trevor']]) {
+    page = await openPage(context, `${server.origin}${folder}`);
+    assert.equal(await valueOf(page, 'input#name'), name, folder);
+    assert.equal((await served(page, 'page.css')).includes('.next'), folder.endsWith('next/'), folder);
+    await page.close();
+  }
+  await context.close();
+  fs.rmSync(root, { recursive: true });
 });
 
 // Width and height of a PNG, from its header.

@@ -59,14 +59,42 @@ describe('served from 127.0.0.1', () => {
     { what: 'the empty field', text: '', read: '(empty)' },
     { what: 'only blanks', text: '     ', read: '(empty)' },
     { what: 'digits and punctuation', text: 'r2-d2.0', read: 'r2-d2.0' },
-    { what: '2-byte letters cut in a letter', text: 'aÉÉÉÉ', read: 'aÉÉÉ\uFFFD' },
-    { what: '3-byte letters cut in a letter', text: '日本語です', read: '日本\uFFFD' },
+    { what: '2-byte letters cut in a letter', text: 'aÉÉÉÉ', read: 'aÉÉÉ' },
+    { what: '3-byte letters cut in a letter', text: '日本語です', read: '日本' },
   ];
   for (const c of cases) {
     test(`${c.what}: ${JSON.stringify(c.text)}`, async () => {
       await type(page, c.text);
       assert.equal(await textOf(page, '#as-read'), c.read);
       await expectMatchesConsole(page, c.what);
+    });
+  }
+
+  // What the page says of the characters that give no code, and how it
+  // shows a name whose last character the name's end cuts in two.
+  const uncounted = [
+    { text: 'Simon', read: 'Simon', note: '' },
+    { text: 'Zoë', read: 'Zoë', note: '“ë” counts for nothing.' },
+    { text: '  Zoë Belmont', read: 'Zoë', note: '“ë” counts for nothing.' },
+    { text: 'r2-d2.0', read: 'r2-d2.0', note: '“-”, “.”, and “0” count for nothing.' },
+    { text: 'ëZë', read: 'ëZë', note: '“ë” counts for nothing.' },
+    { text: '日本語です', read: '日本',
+      note: '“日” and “本” count for nothing. “語” does not fit whole and counts for nothing.' },
+    { text: 'Simonbe語', read: 'Simonbe', note: '“語” does not fit whole and counts for nothing.' },
+    { text: 'abcdefgé', read: 'abcdefg', note: '“é” does not fit whole and counts for nothing.' },
+    { text: 'abcdefé', read: 'abcdefé', note: '“é” counts for nothing.' },
+    { text: 'Zoëx😀', read: 'Zoëx', note: '“ë” counts for nothing. “😀” does not fit whole and counts for nothing.' },
+  ];
+  for (const c of uncounted) {
+    test(`what counts for nothing: ${JSON.stringify(c.text)}`, async () => {
+      await type(page, c.text);
+      const shown = () => page.evaluate(() => ['#as-read', '#uncounted', '#for-name', '#large-name']
+        .map((selector) => document.querySelector(selector).textContent).concat(document.title));
+      await page.click('[data-level="1"] button');
+      assert.deepEqual(await shown(), [c.read, c.note, c.read, c.read, `${c.read} · quillmap: Quillmarsh level passwords`]);
+      await page.press('Escape');
+      assert.match(await attributeOf(page, '#name', 'aria-describedby'), /\buncounted\b/);
+      await expectMatchesConsole(page, c.text);
     });
   }
 
@@ -84,6 +112,10 @@ describe('served from 127.0.0.1', () => {
     await type(page, '');
     assert.equal(await attributeOf(page, 'input#name', 'placeholder'), 'Type your player name');
     assert.match(await textOf(page, '#name-rule'), /^Type your name as in the game/);
+    // The empty name's grids are the page's own, not a console program's.
+    assert.match(await textOf(page, '#name-rule'), /With the field empty, these are\s+the grids of the empty name\./);
+    assert.doesNotMatch(await textOf(page, '#name-rule'), /console/);
+    assert.equal(await textOf(page, '#uncounted'), '');
     assert.equal(await textOf(page, '#passwords-title'), 'Passwords for the empty name');
     assert.equal(await page.title(), 'quillmap: Quillmarsh level passwords');
     assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(referenceReport('empty')));
