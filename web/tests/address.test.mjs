@@ -13,13 +13,14 @@ let server;
 before(async () => ({ browser, server } = await startBoth()));
 after(() => stopBoth(browser, server));
 
-// Within a pixel: WebKit scrolls by whole pixels, to a board placed at a
-// fraction of one.
-async function inView(page, level) {
-  return page.$eval(`[data-level="${level}"]`, (board) => {
-    const box = board.getBoundingClientRect();
+// Whether level's board comes into the viewport, within a pixel (WebKit
+// scrolls by whole pixels, to a board placed at a fraction of one). The page
+// scrolls on hashchange, a task after the address has changed: this waits.
+function inView(page, level) {
+  return page.waitFor((n) => {
+    const box = document.querySelector(`[data-level="${n}"]`).getBoundingClientRect();
     return box.top > -1 && box.bottom < window.innerHeight + 1;
-  });
+  }, level).then(() => true, () => false);
 }
 
 test('#name=... opens with the name typed and its grids; &level=N brings that board into view', async () => {

@@ -258,6 +258,9 @@ async function launchPuppeteer() {
   const firefoxDownloads = scratch('downloads');
   const options = engine === 'firefox' ? {
     browser: 'firefox', executablePath: process.env.QUILLMAP_FIREFOX ?? '/usr/bin/firefox-esr',
+    // Firefox refuses to run as root with a HOME of another user's, as a CI
+    // container's is: a home of its own.
+    env: { ...process.env, HOME: scratch('home') },
     extraPrefsFirefox: { 'browser.download.dir': firefoxDownloads, 'browser.download.folderList': 2,
                          'browser.download.useDownloadDir': true,
                          'browser.download.always_ask_before_handling_new_types': false },
