@@ -1,6 +1,6 @@
 #include "check.h"
 
-#include "report.h"
+#include "password.h"
 
 #include <cstddef>
 #include <cstdio>

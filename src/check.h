@@ -9,7 +9,6 @@
 #pragma once
 
 #include "password.h"
-#include "report.h"
 
 #include <array>
 #include <cstddef>
@@ -19,14 +18,14 @@ namespace quillmap {
 
 // The code sums that names reach: 0 (the empty name) and 2..288, up to 8
 // letters of code 36. No byte gives code 1, so no name gives the sum 1.
-constexpr int codeSumMax = 8 * 36;
+constexpr int codeSumMax = static_cast<int>(nameLength) * 36;
 constexpr bool reachableCodeSum(int codeSum) {
     return codeSum >= 0 && codeSum != 1 && codeSum <= codeSumMax;
 }
 
 // What the empty name's 8 codes add to the checksum's sum, 255 each; a name
 // adds this less its code sum.
-constexpr int emptyNameTerms = 8 * 255;
+constexpr int emptyNameTerms = static_cast<int>(nameLength) * 255;
 
 // The cell value that icons2Cells gives a letter that is no icon letter.
 constexpr std::uint8_t notAnIcon = 4;

@@ -4,6 +4,7 @@
 
 #include "password.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
@@ -24,13 +25,20 @@ inline Name readName(std::FILE* in) {
         c = std::getc(in);
     for (std::size_t n = 0; c != EOF && !isWhitespace(c); c = std::getc(in)) {
         name[n++] = static_cast<char>(c);
-        if (n == 8)
+        if (n == nameLength)
             return name;
     }
     // The byte that ended the token belongs to what follows.
     if (c != EOF)
         std::ungetc(c, in);
     return name;
+}
+
+// Whether the read above ended on an error rather than at the end of the
+// input: a terminal that hung up (EIO), a folder as standard input (EISDIR).
+// A closed standard input (EBADF) has no input at all, as an empty one.
+inline bool nameReadFailed(std::FILE* in) {
+    return std::ferror(in) != 0 && errno != EBADF;
 }
 
 } // namespace quillmap

@@ -46,4 +46,8 @@ Icons id2Icon(const Cells& cells) {
     return icons;
 }
 
+Icons levelIcons(std::size_t index, const NameCodes& nameCodes) {
+    return id2Icon(record2Cells(checksum(levelValues[index], nameCodes)));
+}
+
 } // namespace quillmap

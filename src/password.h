@@ -10,11 +10,13 @@ namespace quillmap {
 
 // A password grid: 4 rows of 4 cells.
 constexpr std::size_t cellCount = 16;
+// The name's positions: the game reads 8 bytes of it.
+constexpr std::size_t nameLength = 8;
 
 // The name as read: up to 8 bytes, then zero bytes up to the terminator.
-using Name = std::array<char, 9>;
+using Name = std::array<char, nameLength + 1>;
 // One name code (0..36) per name position 0..7.
-using NameCodes = std::array<std::uint8_t, 8>;
+using NameCodes = std::array<std::uint8_t, nameLength>;
 // Level value, 0, the checksum sum's low byte and its second byte.
 using Record = std::array<std::uint8_t, 4>;
 // One value 0..3 per grid cell, row by row from the top left.
@@ -55,8 +57,47 @@ Record checksum(int level, const NameCodes& nameCodes);
 // The record's 16 bit pairs placed into grid order through cellMap.
 Cells record2Cells(const Record& record);
 
+// The game's level entries in order. Each holds the index of the first entry
+// of its run; a run is one level and its value is the level value.
+constexpr std::array<std::uint8_t, 68> levelTable = {
+    0,  0,  0,  0,  0,  0,  0,  0,      // level 1
+    8,  8,  8,  8,                      // level 2
+    12, 12, 12, 12, 12, 12,             // level 3
+    18, 18, 18, 18, 18, 18,             // level 4
+    24, 24,                             // level 5
+    26, 26, 26, 26, 26, 26, 26, 26, 26, // level 6
+    35, 35, 35, 35, 35, 35, 35,         // level 7
+    42, 42, 42, 42,                     // level 8
+    46, 46, 46, 46, 46, 46, 46, 46, 46, // level 9
+    55, 55, 55, 55, 55,                 // level 10
+    60, 60, 60,                         // level 11
+    63,                                 // level 12
+    64,                                 // level 13
+    65,                                 // level 14
+    66, 66,                             // level 15
+};
+
+// The value of each run of levelTable, in order: the level values of levels
+// 1 to 15, as the walk over the table meets them. A table with more runs
+// does not compile; the tests check that it has no fewer.
+constexpr std::array<std::uint8_t, 15> levelValues = [] {
+    std::array<std::uint8_t, 15> values{};
+    std::size_t runs = 0;
+    int previous = 255;
+    for (const std::uint8_t value : levelTable) {
+        if (value != previous)
+            values[runs++] = value;
+        previous = value;
+    }
+    return values;
+}();
+
 // Icon letters for the cell values, by iconLetters: 0 ' ', 1 'A', 2 'W',
 // 3 'H'.
 Icons id2Icon(const Cells& cells);
+
+// The icon letters of level `index` (0 for level 1, up to 14) for the name
+// codes.
+Icons levelIcons(std::size_t index, const NameCodes& nameCodes);
 
 } // namespace quillmap

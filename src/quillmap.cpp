@@ -1,21 +1,48 @@
 // quillmap: asks for a player name and writes the level passwords of all 15
 // levels for it to quillmap_output.txt.
-#include "keywait.h"
 #include "nameread.h"
 #include "password.h"
+#include "platform.h"
 #include "report.h"
 
 #include <cstdio>
 
-int main() {
-    using namespace quillmap;
+namespace {
+
+using namespace quillmap;
+
+// Reads the name, writes the report and says how that went; the exit status.
+int run() {
     std::fputs(banner, stdout);
     std::fputs("Enter your name (8 letters or less): ", stdout);
     std::fflush(stdout);
     const Name nameCopy = readName(stdin);
-    const bool written = writeReport(name2Codes(nameCopy), nameCopy.data());
+    // A name that could not be read is not the empty name: the report it
+    // would give replaces no one's.
+    if (nameReadFailed(stdin)) {
+        std::fputs("\nCouldn't read the name Aborting...\n", stderr);
+        return 1;
+    }
+    switch (writeReport(name2Codes(nameCopy), nameCopy.data())) {
+    case Written::done:
+        std::printf("\nPassword generation logged to '%s'\n", reportPath);
+        return 0;
+    case Written::notOpened:
+        std::printf("\nCouldn't open '%s' Aborting...\n", reportPath);
+        return 1;
+    case Written::failed:
+        break;
+    }
+    std::printf("\nCouldn't write '%s' Aborting...\n", reportPath);
+    return 1;
+}
+
+} // namespace
+
+int main() {
+    const int status = run();
     std::fputs("\nPress any key to continue...", stdout);
     std::fflush(stdout);
     waitForKey();
-    return written ? 0 : 1;
+    return status;
 }

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "platform.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -7,8 +9,6 @@
 namespace quillmap {
 
 namespace {
-
-constexpr const char* reportPath = "quillmap_output.txt";
 
 // Appends the text that snprintf makes of `format` and `args`.
 template <typename... Args> void append(ReportText& text, const char* format, Args... args) {
@@ -21,16 +21,12 @@ template <typename... Args> void append(ReportText& text, const char* format, Ar
 
 } // namespace
 
-Icons levelIcons(std::size_t index, const NameCodes& nameCodes) {
-    return id2Icon(record2Cells(checksum(levelValues[index], nameCodes)));
-}
-
 ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
     ReportText text{};
     append(text, "%s", banner);
     append(text, "%c = %s, %c = %s, %c = %s\n", iconLetters[1], iconNames[1], iconLetters[2],
            iconNames[2], iconLetters[3], iconNames[3]);
-    append(text, "Name: %.8s", nameCopy);
+    append(text, "Name: %.*s", static_cast<int>(nameLength), nameCopy);
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
         const Icons icons = levelIcons(n, nameCodes);
         append(text, "\n\nLevel %2d\n--------\n", static_cast<int>(n + 1));
@@ -42,25 +38,20 @@ ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
     return text;
 }
 
-bool writeReport(const NameCodes& nameCodes, const char* nameCopy) {
-    std::FILE* out = std::fopen(reportPath, "w");
-    if (out == nullptr) {
-        std::printf("\nCouldn't open '%s' Aborting...\n", reportPath);
-        return false;
-    }
+Written writeReport(const NameCodes& nameCodes, const char* nameCopy) {
+    Replacement out = beginReplace(reportPath);
+    if (out.file == nullptr)
+        return Written::notOpened;
     // A write that fails (a full disk) shows in the write's count or, once
     // the buffer goes out, in the flush. The flush is checked on its own, as
     // not every C runtime reports it from the close (Wine's does not).
     const ReportText text = reportText(nameCodes, nameCopy);
-    const bool written = std::fwrite(text.bytes.data(), 1, text.size, out) == text.size &&
-                         std::fflush(out) == 0 && std::ferror(out) == 0;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        std::printf("\nCouldn't write '%s' Aborting...\n", reportPath);
-        return false;
+    if (std::fwrite(text.bytes.data(), 1, text.size, out.file) != text.size ||
+        std::fflush(out.file) != 0 || std::ferror(out.file) != 0) {
+        abandonReplace(out);
+        return Written::failed;
     }
-    std::printf("\nPassword generation logged to '%s'\n", reportPath);
-    return true;
+    return finishReplace(out, reportPath) ? Written::done : Written::failed;
 }
 
 } // namespace quillmap

@@ -1,6 +1,5 @@
 #include "check.h"
 #include "password.h"
-#include "report.h"
 
 #include <gtest/gtest.h>
 

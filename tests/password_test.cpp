@@ -134,5 +134,20 @@ TEST(Grid, CellsFixedByTheArithmetic) {
     }
 }
 
+TEST(LevelTable, FifteenRunsWithTheGamesLevelValues) {
+    // The game's levels: how many entries each has, and its level value.
+    const int counts[15] = {8, 4, 6, 6, 2, 9, 7, 4, 9, 5, 3, 1, 1, 1, 2};
+    const int values[15] = {0, 8, 12, 18, 24, 26, 35, 42, 46, 55, 60, 63, 64, 65, 66};
+    std::size_t i = 0;
+    for (int level = 0; level < 15; ++level) {
+        EXPECT_EQ(levelValues[static_cast<std::size_t>(level)], values[level]) << level + 1;
+        for (int n = 0; n < counts[level]; ++n, ++i) {
+            ASSERT_LT(i, levelTable.size());
+            EXPECT_EQ(levelTable[i], values[level]) << "entry " << i;
+        }
+    }
+    EXPECT_EQ(i, levelTable.size());
+}
+
 } // namespace
 } // namespace quillmap

@@ -2,7 +2,7 @@
 // a child makes the terminal its controlling one and waits for a key there.
 // The test is linked with --wrap=tcsetattr, so that a child can make one of
 // the wait's restores of the terminal meet a fault (see RestoreFault).
-#include "keywait.h"
+#include "platform.h"
 #include "waitfor-posix.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,15 @@
-#include "keywait.h"
+#include "platform.h"
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,7 +123,63 @@ void awaitQuiet(int fd) {
     }
 }
 
+// The replacement's permissions: the old file's, or what a plain create
+// would give a new one (0666 less the umask).
+bool takeModes(int fd, const struct stat* old) {
+    if (old == nullptr) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return fchmod(fd, 0666 & ~mask) == 0;
+    }
+    // Only root may give a file away; anyone else keeps the new file as
+    // theirs. The permission bits alone: a report is no program.
+    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
+        [[maybe_unused]] const int owned = fchown(fd, old->st_uid, old->st_gid);
+    }
+    return fchmod(fd, old->st_mode & 0777) == 0;
+}
+
 } // namespace
+
+Replacement beginReplace(const char* path) {
+    Replacement replacement{};
+    // lstat, not stat: a link is refused, not followed.
+    struct stat old {};
+    const bool exists = lstat(path, &old) == 0;
+    if (!exists && errno != ENOENT)
+        return replacement;
+    if (exists && (!S_ISREG(old.st_mode) || access(path, W_OK) != 0))
+        return replacement;
+    const int written =
+        std::snprintf(replacement.path.data(), replacement.path.size(), "%s.XXXXXX", path);
+    if (written < 0 || static_cast<std::size_t>(written) >= replacement.path.size())
+        return replacement;
+    const int fd = mkstemp(replacement.path.data());
+    if (fd < 0)
+        return replacement;
+    if (takeModes(fd, exists ? &old : nullptr))
+        replacement.file = fdopen(fd, "w");
+    if (replacement.file == nullptr) {
+        close(fd);
+        unlink(replacement.path.data());
+    }
+    return replacement;
+}
+
+bool finishReplace(Replacement& replacement, const char* path) {
+    const bool closed = std::fclose(replacement.file) == 0;
+    replacement.file = nullptr;
+    if (closed && std::rename(replacement.path.data(), path) == 0)
+        return true;
+    unlink(replacement.path.data());
+    return false;
+}
+
+void abandonReplace(Replacement& replacement) {
+    std::fclose(replacement.file);
+    replacement.file = nullptr;
+    unlink(replacement.path.data());
+}
 
 void waitForKey() {
     // The key prompt went to standard output. Anywhere but a terminal (a
@@ -132,7 +191,11 @@ void waitForKey() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (tcgetattr(fd, &foundModes) != 0) {
+    // Standard output may be another terminal than the one the key would
+    // come from: then no one at that one has seen the prompt. tcgetpgrp
+    // answers only for the controlling terminal (a stat of /dev/tty names
+    // /dev/tty itself, not the terminal behind it).
+    if (tcgetpgrp(STDOUT_FILENO) < 0 || tcgetattr(fd, &foundModes) != 0) {
         close(fd);
         return;
     }
