@@ -35,10 +35,16 @@ inline Name readName(std::FILE* in) {
 }
 
 // Whether the read above ended on an error rather than at the end of the
-// input: a terminal that hung up (EIO), a folder as standard input (EISDIR).
-// A closed standard input (EBADF) has no input at all, as an empty one.
+// input: a terminal that fails reads (EIO), a folder as standard input
+// (EISDIR). A closed standard input has no input at all, as an empty one:
+// its read fails with EBADF, and on Windows with EINVAL, as the C runtime
+// finds no handle behind it.
 inline bool nameReadFailed(std::FILE* in) {
+#ifdef _WIN32
+    return std::ferror(in) != 0 && errno != EBADF && errno != EINVAL;
+#else
     return std::ferror(in) != 0 && errno != EBADF;
+#endif
 }
 
 } // namespace quillmap

@@ -273,12 +273,18 @@ TEST(WaitForKey, WithInputFromAPipeTheKeyComesFromTheTerminal) {
 }
 
 // `quillmap >/dev/null` at a terminal: the key prompt is not seen, so there
-// is no wait, and the terminal is left as it was, input typed ahead too.
-TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminal) {
+// is no wait, and the terminal is left as it was, input typed ahead too. The
+// same when the prompt went to another terminal than the one the key would
+// come from.
+TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminalOrAnother) {
+    const Pty other;
+    ASSERT_GE(other.slave, 0);
     const struct {
         const char* what;
         bool pipe;
-    } outputs[] = {{"/dev/null", false}, {"a pipe", true}};
+        int fd; // where standard output goes, when not a pipe
+    } outputs[] = {
+        {"/dev/null", false, -1}, {"a pipe", true, -1}, {"another terminal", false, other.slave}};
     const std::string typedAhead[] = {"", "ls\n"};
     for (const auto& output : outputs) {
         for (const std::string& typed : typedAhead) {
@@ -295,7 +301,9 @@ TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminal) {
             const pid_t pid = fork();
             if (pid == 0) {
                 pty.takeInChild();
-                const int fd = output.pipe ? out[1] : open("/dev/null", O_WRONLY);
+                const int fd = output.pipe      ? out[1]
+                               : output.fd >= 0 ? output.fd
+                                                : open("/dev/null", O_WRONLY);
                 if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
                     _exit(127);
                 waitForKey();

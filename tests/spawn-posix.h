@@ -13,10 +13,11 @@ namespace quillmap {
 // Starts `args` (looked up on PATH) in `dir`, in a session of its own, so
 // that it has no controlling terminal: standard input from `in` (closed when
 // null), standard output to `out` and standard error to `err`, both created
-// or truncated. Returns the child's pid; a child that cannot set itself up
+// or truncated; `prepare`, when given, runs in the child just before the
+// program starts. Returns the child's pid; a child that cannot set itself up
 // exits with status 127.
 inline pid_t spawnDetached(const std::vector<std::string>& args, const char* dir, const char* in,
-                           const char* out, const char* err) {
+                           const char* out, const char* err, void (*prepare)() = nullptr) {
     std::vector<char*> argv;
     for (const auto& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -35,6 +36,8 @@ inline pid_t spawnDetached(const std::vector<std::string>& args, const char* dir
         close(0);
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (prepare != nullptr)
+        prepare();
     execvp(argv[0], argv.data());
     _exit(127);
 }
