@@ -178,6 +178,23 @@ TEST(Program, ReadsTheNameByTheEightByteTokenRule) {
     }
 }
 
+// Windows reads standard input in text mode, where a Ctrl-Z byte ends it.
+TEST(Program, OnWindowsACtrlZByteEndsTheInput) {
+    if (!crlf)
+        GTEST_SKIP() << "a Ctrl-Z byte is a byte like any other on POSIX";
+    const struct {
+        std::string input;
+        const char* reference;
+    } cases[] = {{"Quill\x1a rest\n", "quill"}, {"\x1aQuill\n", "empty"}};
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const Outcome outcome = run(scratch, c.input);
+        EXPECT_EQ(outcome.status, 0) << c.reference;
+        EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference(c.reference)))
+            << c.reference;
+    }
+}
+
 TEST(Program, ClosedInputGivesTheEmptyName) {
     Scratch scratch;
     const Outcome outcome = run(scratch, "Quill\n", {.how = Input::closed});
