@@ -3,6 +3,7 @@
 // machine (Linux) and run by the Windows build's tests:
 //   platform-win32_test [gtest options] WINE PROGRAM.exe
 #include "pty-posix.h"
+#include "spawn-posix.h"
 #include "waitfor-posix.h"
 
 #include <gtest/gtest.h>
@@ -90,20 +91,6 @@ pid_t start(const Pty& pty, const fs::path& dir, const char* out = nullptr) {
     }
     return pid;
 }
-
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "quillmap-test-XXXXXX").string();
-        dir = mkdtemp(templ.data());
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};
 
 // At the console the program waits for a key after its prompt, takes one
 // (an arrow's two codes, or a letter) and drops the rest of what was typed.

@@ -63,24 +63,6 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::fclose(f);
 }
 
-// A fresh directory for one run, removed afterwards.
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        std::string templ = (fs::temp_directory_path() / "quillmap-test-XXXXXX").string();
-        dir = mkdtemp(templ.data());
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    fs::path report() const {
-        return dir / "quillmap_output.txt";
-    }
-};
-
 struct Outcome {
     bool exited = false; // false: ended by a signal, or killed after the time limit
     int status = -1;

@@ -1,8 +1,11 @@
-// Starting a program as a user's script would, for the tests and the
-// benchmarks that run it (POSIX only).
+// Starting a program as a user's script would, in a scratch folder, for the
+// tests and the benchmarks that run it (POSIX only).
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -41,5 +44,24 @@ inline pid_t spawnDetached(const std::vector<std::string>& args, const char* dir
     execvp(argv[0], argv.data());
     _exit(127);
 }
+
+// A fresh folder for the runs of one test, removed afterwards.
+struct Scratch {
+    std::filesystem::path dir;
+    Scratch() {
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "quillmap-test-XXXXXX").string();
+        dir = mkdtemp(templ.data());
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::filesystem::path report() const {
+        return dir / "quillmap_output.txt";
+    }
+};
 
 } // namespace quillmap
