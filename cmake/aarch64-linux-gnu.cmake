@@ -6,4 +6,9 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(cross_triple aarch64-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-toolchain.cmake)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -cpu cortex-a53 -L /usr/aarch64-linux-gnu)
+# The libraries of the cross tree alone: with libc6:arm64 installed beside
+# amd64's (multiarch, for dh_shlibdeps), this machine's /etc/ld.so.cache
+# would hand the cross tree's dynamic loader that package's C library, of
+# another version, and the programs go wrong in strange ways.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -cpu cortex-a53 -L /usr/aarch64-linux-gnu
+                                  -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)

@@ -7,7 +7,9 @@
 # dpkg-parsechangelog. A released entry (unstable) gives that version; an
 # UNRELEASED one, the next version in the making, gives it with "~dev"
 # appended, which Debian sorts before the release and after the one before
-# it. QUILLMAP_VERSION is that full string, for file names, the man page and
+# it; an entry that already says X.Y.Z~dev (the changelog that .ci/package
+# hands dpkg-buildpackage between releases) gives that. QUILLMAP_VERSION is
+# that full string, for file names, the man page and
 # the web page's footer; QUILLMAP_VERSION_NUMBER is the bare X.Y.Z, for
 # project() and what needs numbers (PROJECT_VERSION).
 #
@@ -16,13 +18,14 @@
 # environment's when it sets one; otherwise the date of the commit being
 # built; in a tree that is not a git checkout (a source archive), the date of
 # the changelog's top entry, which is what dpkg takes for a Debian package.
-# cpack gets it through cmake/cpack-reproducible.cmake.
+# dpkg-buildpackage sets it from the changelog unless the environment has one;
+# .ci/package gives it the commit's.
 
 get_filename_component(quillmap_source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-set(changelog "${quillmap_source_dir}/packaging/changelog")
+set(changelog "${quillmap_source_dir}/debian/changelog")
 find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog)
 if(NOT DPKG_PARSECHANGELOG)
-  message(FATAL_ERROR "dpkg-parsechangelog is needed to read the version from packaging/changelog "
+  message(FATAL_ERROR "dpkg-parsechangelog is needed to read the version from debian/changelog "
                       "(Debian: apt-get install dpkg-dev, which build-essential brings)")
 endif()
 foreach(field Source Version Distribution Timestamp)
@@ -30,18 +33,21 @@ foreach(field Source Version Distribution Timestamp)
                   OUTPUT_VARIABLE changelog_${field} RESULT_VARIABLE failed
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(failed OR changelog_${field} STREQUAL "")
-    message(FATAL_ERROR "dpkg-parsechangelog cannot read the ${field} of packaging/changelog's top entry")
+    message(FATAL_ERROR "dpkg-parsechangelog cannot read the ${field} of debian/changelog's top entry")
   endif()
 endforeach()
 if(NOT changelog_Source STREQUAL "quillmap")
-  message(FATAL_ERROR "packaging/changelog's top entry is of ${changelog_Source}, not of quillmap")
+  message(FATAL_ERROR "debian/changelog's top entry is of ${changelog_Source}, not of quillmap")
 endif()
 # A native package: a plain X.Y.Z, no epoch and no Debian revision.
-if(NOT changelog_Version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
-  message(FATAL_ERROR "packaging/changelog's top entry is version ${changelog_Version}, not X.Y.Z")
+if(NOT changelog_Version MATCHES "^([0-9]+\\.[0-9]+\\.[0-9]+)(~dev)?$"
+   OR (CMAKE_MATCH_2 AND NOT changelog_Distribution STREQUAL "UNRELEASED"))
+  message(FATAL_ERROR "debian/changelog's top entry is version ${changelog_Version}, not X.Y.Z")
 endif()
-set(QUILLMAP_VERSION_NUMBER "${changelog_Version}")
-if(changelog_Distribution STREQUAL "UNRELEASED")
+set(QUILLMAP_VERSION_NUMBER "${CMAKE_MATCH_1}")
+if(CMAKE_MATCH_2)
+  set(QUILLMAP_VERSION "${changelog_Version}")
+elseif(changelog_Distribution STREQUAL "UNRELEASED")
   set(QUILLMAP_VERSION "${changelog_Version}~dev")
 else()
   set(QUILLMAP_VERSION "${changelog_Version}")

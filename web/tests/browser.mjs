@@ -277,7 +277,13 @@ async function launchPuppeteer() {
         downloadTimes: [],
         async newPage() {
           const p = await own.newPage();
-          await p.setViewport({ width, height, deviceScaleFactor: scale });
+          // Firefox ESR 140 lacks emulation.setScreenOrientationOverride, which
+          // puppeteer sends beside the viewport's size: the size is set anyway.
+          await p.setViewport({ width, height, deviceScaleFactor: scale }).catch(async (error) => {
+            if (!error.message.includes('unknown command emulation.setScreenOrientationOverride'))
+              throw error;
+            await p.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+          });
           if (!javaScript)
             await p.setJavaScriptEnabled(false);
           const requests = [];
@@ -295,7 +301,9 @@ async function launchPuppeteer() {
             beforeScripts: (fn) => p.evaluateOnNewDocument(fn),
             goto: (url) => p.goto(url),
             reload: () => p.reload(),
-            url: () => p.url(),
+            // The page's own address: Firefox ESR 140 tells puppeteer of no
+            // history.replaceState that drops the fragment.
+            url: () => p.evaluate(() => location.href),
             close: () => p.close(),
             click: (selector) => p.click(selector),
             mouse: (x, y, button = 'left') => p.mouse.click(x, y, { button }),
