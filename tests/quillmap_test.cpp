@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -209,15 +212,18 @@ void killedAtTheWrite() {
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, SIG_DFL);
 }
-// A user who may not write a read-only file: root may write any, so root's
-// runs drop to the nobody account.
+// A user who may not write a read-only file. Root may write any file through
+// CAP_DAC_OVERRIDE: a root run loses it, from its bounding set, so that the
+// program it starts has it neither, while it stays root and can still reach
+// a program in a folder of root's alone.
 void asAUser() {
-    // Wine refuses a prefix that is not the user's own; Windows's read-only
-    // attribute holds for every user.
+    // Windows's read-only attribute holds for every user.
     if (crlf)
         return;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+#ifdef __linux__
+    if (geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0)
         _exit(127);
+#endif
 }
 // A terminal whose reads fail with EIO: the program's controlling terminal,
 // read from the background with SIGTTIN ignored, as by a job whose shell is
@@ -317,8 +323,6 @@ TEST(Program, WhatCannotBeReplacedIsLeftAsItWas) {
          [](const fs::path& report) {
              writeFile(report, "old report\n");
              fs::permissions(report, fs::perms(0444));
-             // A user other than root must be able to get at it.
-             fs::permissions(report.parent_path(), fs::perms(0777));
          },
          asAUser, couldNotOpen},
         {"a full disk", [](const fs::path& report) { writeFile(report, "old report\n"); }, fullDisk,
