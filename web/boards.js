@@ -83,6 +83,7 @@ function buildBoards(container, levelCount, cellCount, onOpen) {
     button.addEventListener('click', () => onOpen(level));
     heading.append(button);
     const { grid, cells } = buildGrid(cellCount);
+    grid.setAttribute('aria-label', `Level ${level}`);
     board.append(heading, grid);
     container.append(board);
     boards.push({ board, button, cells });

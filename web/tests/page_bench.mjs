@@ -1,11 +1,15 @@
 // The page's cost: its weight, the time from navigation until the boards are
 // drawn, and the time from a keystroke until they are updated (and of that,
 // the page's own work from its input handler on), in headless Chromium or
-// the engine QUILLMAP_ENGINE names. A benchmark, not a test: it prints
-// figures and checks nothing.
+// the engine QUILLMAP_ENGINE names. Then, in Chromium at 4x CPU (a slow
+// phone), the page against itself stripped of its scripts, both served in
+// the same run: a keystroke's next paint (Event Timing) and a cold load to
+// level 1's board painted against the stripped page's first paint. A
+// benchmark, not a test: it prints figures and checks nothing.
 //   node tests/page_bench.mjs   (from the web build folder)
-import { focus, launch, openPage, serve, siteDir } from './browser.mjs';
+import { engine, focus, launch, openPage, serve, siteDir } from './browser.mjs';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
@@ -13,6 +17,8 @@ const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
+const spread = (values) => `median ${median(values).toFixed(1)} ms (min ${Math.min(...values).toFixed(1)}, ` +
+                           `max ${Math.max(...values).toFixed(1)}; ${values.length})`;
 
 let bytes = 0;
 let gzipped = 0;
@@ -34,8 +40,7 @@ for (let i = 0; i < 20; ++i) {
   loads.push(await page.evaluate(() => performance.getEntriesByName('boards-drawn')[0].startTime));
   await page.close();
 }
-console.log(`load, navigation to boards drawn: median ${median(loads).toFixed(1)} ms ` +
-            `(min ${Math.min(...loads).toFixed(1)}, max ${Math.max(...loads).toFixed(1)}; 20 loads)`);
+console.log(`load, navigation to boards drawn: ${spread(loads)}`);
 
 const page = await openPage(context, `${server.origin}/`);
 await focus(page, 'input#name');
@@ -46,6 +51,91 @@ for (const [name, what] of [['update', 'keystroke to boards updated'], ['update-
   const updates = await page.evaluate((measure) => performance.getEntriesByName(measure).map((m) => m.duration), name);
   console.log(`typing, ${what}: median ${median(updates).toFixed(2)} ms ` +
               `(max ${Math.max(...updates).toFixed(2)}; ${updates.length} keystrokes)`);
+}
+await context.close();
+
+if (engine === 'chromium') {
+  // The site and its copy without scripts, side by side on one server.
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-bench-'));
+  fs.cpSync(siteDir, path.join(root, 'page'), { recursive: true });
+  fs.cpSync(siteDir, path.join(root, 'stripped'), { recursive: true });
+  const html = path.join(root, 'stripped', 'index.html');
+  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, ''));
+  const both = await serve(root);
+
+  // A fresh context for each load: nothing cached, no service worker.
+  const slowPage = async (options = {}) => {
+    const own = await browser.newContext({ width: 375, height: 667, ...options });
+    const p = await own.newPage();
+    await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    return { own, p };
+  };
+
+  // Each keystroke's time to its next paint: the longest event of its
+  // interaction that Event Timing reports (at 16 ms or more; one it leaves
+  // out counts as 16 ms).
+  async function keystrokes(folder) {
+    const { own, p } = await slowPage();
+    await p.goto(`${both.origin}/${folder}/`);
+    await p.waitFor(() => document.readyState === 'complete' &&
+                    (!document.querySelector('script') || performance.getEntriesByName('boards-drawn').length > 0));
+    await p.evaluate(() => {
+      window.benchEvents = new Map();
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries())
+          if (e.interactionId)
+            window.benchEvents.set(e.interactionId, Math.max(e.duration, window.benchEvents.get(e.interactionId) ?? 0));
+      }).observe({ type: 'event', durationThreshold: 16, buffered: true });
+    });
+    await focus(p, 'input#name');
+    const times = [];
+    for (let i = 0; i < 24; ++i) {
+      const before = await p.evaluate(() => window.benchEvents.size);
+      await p.press('Simonbelmont'[i % 12]);
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      times.push(await p.evaluate((n) => [...window.benchEvents.values()].slice(n).reduce((a, b) => Math.max(a, b), 16),
+                                  before));
+    }
+    await own.close();
+    return times;
+  }
+
+  // A cold load: the stripped page's first contentful paint; the page's,
+  // and the frame after level 1's board was drawn (the time a task after the
+  // next animation frame, which follows its paint).
+  async function coldLoad(folder) {
+    const { own, p } = await slowPage();
+    await p.beforeScripts(() => {
+      new PerformanceObserver((list) => {
+        if (list.getEntriesByName('boards-drawn').length > 0)
+          requestAnimationFrame(() => setTimeout(() => performance.mark('board-painted')));
+      }).observe({ type: 'mark' });
+    });
+    await p.goto(`${both.origin}/${folder}/#name=Simon`);
+    const times = await p.waitFor((scripted) => {
+      const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
+      const board = performance.getEntriesByName('board-painted')[0]?.startTime;
+      return paint !== undefined && (!scripted || board !== undefined) && { paint, board };
+    }, folder === 'page');
+    await own.close();
+    return times;
+  }
+
+  const typed = { page: await keystrokes('page'), stripped: await keystrokes('stripped') };
+  const loaded = { page: [], stripped: [] };
+  for (let i = 0; i < 5; ++i) {
+    loaded.page.push(await coldLoad('page'));
+    loaded.stripped.push(await coldLoad('stripped'));
+  }
+  console.log(`4x CPU, keystroke to next paint: page ${spread(typed.page)}; stripped ${spread(typed.stripped)}; ` +
+              `ratio ${(median(typed.page) / median(typed.stripped)).toFixed(2)}`);
+  const board = loaded.page.map((t) => t.board);
+  const first = loaded.stripped.map((t) => t.paint);
+  console.log(`4x CPU, cold load: level 1's board painted ${spread(board)}; page's first paint ` +
+              `${spread(loaded.page.map((t) => t.paint))}; stripped first paint ${spread(first)}; ` +
+              `ratio ${(median(board) / median(first)).toFixed(2)}`);
+  await both.stop();
+  fs.rmSync(root, { recursive: true, force: true });
 }
 
 await browser.close();
