@@ -96,16 +96,23 @@ function run(passwords) {
       status.textContent = 'That is too long to read.';
       return;
     }
+    // Only what changes is touched: a keystroke past the name's end changes
+    // nothing but the links.
+    const before = latest;
     latest = result;
     const { shown } = result;
+    levelLinks.forEach((link, n) => { link.href = addressOf({ name: input.value, level: n + 1 }); });
+    status.textContent = '';
+    const same = (x, y) => x.length === y.length && x.every((byte, i) => byte === y[i]);
+    if (before !== null && before.shown === shown && same(before.report, result.report) &&
+        `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`)
+      return;
     asRead.textContent = shown === '' ? '(empty)' : shown;
     uncounted.replaceChildren(...uncountedNote(result));
-    levelLinks.forEach((link, n) => { link.href = addressOf({ name: input.value, level: n + 1 }); });
     forName.textContent = shown === '' ? 'the empty name' : shown;
     document.title = titleFor(shown);
     result.levels.forEach((levelIcons, n) =>
       levelIcons.forEach((icon, i) => showIcon(boards[n].cells[i], icon)));
-    status.textContent = '';
     offerReport(result.report, false);
   }
 
