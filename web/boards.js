@@ -67,12 +67,12 @@ function showIcon(entry, icon) {
   drawIcon(entry.use, icon);
 }
 
-// The boards, level 1 first, each a heading whose button opens the board
-// (the button covers the whole board) and a grid. Returns per level its
-// board, button and cells.
-function buildBoards(container, levelCount, cellCount, onOpen) {
+// The boards of levels `first` to `last`, each a heading whose button opens
+// the board (the button covers the whole board) and a grid. Returns per level
+// its board, button and cells.
+function buildBoards(container, first, last, cellCount, onOpen) {
   const boards = [];
-  for (let level = 1; level <= levelCount; ++level) {
+  for (let level = first; level <= last; ++level) {
     const board = element('div', 'board');
     board.id = `level-${level}`;
     board.dataset.level = String(level);

@@ -38,6 +38,20 @@ function start() {
     .then(loaded, broken);
 }
 
+// Runs `then` once the page has been painted: a task after the next frame,
+// or a moment later where frames wait (a page out of sight).
+function afterPaint(then) {
+  let done = false;
+  const once = () => {
+    if (!done) {
+      done = true;
+      then();
+    }
+  };
+  requestAnimationFrame(() => setTimeout(once));
+  setTimeout(once, 250);
+}
+
 // A character as the notes name it: in quotes, a combining mark on a dotted
 // circle; by its code, one that shows nothing (a joiner, a direction mark, a
 // space of another kind).
@@ -81,8 +95,15 @@ function run(passwords) {
 
   const large = setUpLargeView(cellCount);
   let latest = null;
-  const boards = buildBoards(document.getElementById('boards'), levelCount, cellCount, (level) =>
-    large.open(level, latest.shown, latest.levels[level - 1], boards[level - 1].button));
+  // The first row of boards is drawn before the first paint, the rest just
+  // after it: on a slow phone the first layout of all of them is most of
+  // the time to the first paint. Their space is kept meanwhile.
+  const container = document.getElementById('boards');
+  const openBoard = (n) => large.open(n, latest.shown, latest.levels[n - 1], boards[n - 1].button);
+  const firstRow = Math.min(levelCount, 3);
+  const boards = buildBoards(container, 1, firstRow, cellCount, openBoard);
+  const fill = () => boards.forEach((board, n) =>
+    latest.levels[n].forEach((icon, i) => showIcon(board.cells[i], icon)));
 
   let level = null;
   // A level the page has: 1 to levelCount, else null.
@@ -111,8 +132,7 @@ function run(passwords) {
     uncounted.replaceChildren(...uncountedNote(result));
     forName.textContent = shown === '' ? 'the empty name' : shown;
     document.title = titleFor(shown);
-    result.levels.forEach((levelIcons, n) =>
-      levelIcons.forEach((icon, i) => showIcon(boards[n].cells[i], icon)));
+    fill();
     offerReport(result.report, false);
   }
 
@@ -121,6 +141,8 @@ function run(passwords) {
   // too.
   function showLevel(n, focus, block = 'start') {
     const board = boards[n - 1];
+    if (board === undefined)
+      return;
     board.board.scrollIntoView({ block });
     if (focus)
       board.button.focus({ preventScroll: true });
@@ -176,13 +198,19 @@ function run(passwords) {
   input.value = opened.name ?? recallName();
   level = levelIn(opened.level);
   update();
-  if (latest !== null)
-    offerReport(latest.report, true);
-  performance.mark('boards-drawn');
-  if (level !== null)
-    showLevel(level, false);
-  keeper.now();
+  performance.mark('first-boards-drawn');
+  // The address and the storage are written, and the report's file made, a
+  // moment after the first paint, unless something reads them first.
+  keeper.soon();
   setUpCheck(passwords);
+  return new Promise((resolve) => afterPaint(() => {
+    boards.push(...buildBoards(container, firstRow + 1, levelCount, cellCount, openBoard));
+    fill();
+    performance.mark('boards-drawn');
+    if (level !== null)
+      showLevel(level, false);
+    resolve();
+  }));
 }
 
 start();

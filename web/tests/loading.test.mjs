@@ -156,14 +156,14 @@ test('a later error from another handler is reported, not fatal', async () => {
 });
 
 // The page's pace on a slow phone comes from two things that can be seen
-// on any machine: the boards are in its first paint, and a keystroke
+// on any machine: level 1's board is in its first paint, and a keystroke
 // touches only the cells that change.
-test('the boards are drawn before the first paint', unless('renderBlocking'), async () => {
+test('the first row of boards is drawn before the first paint', unless('renderBlocking'), async () => {
   const context = await browser.newContext({ width: 375, height: 667 });
   const page = await openPage(context, `${server.origin}/#name=Simon`);
   const [drawn, painted] = await page.waitFor(() => {
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    return paint && [performance.getEntriesByName('boards-drawn')[0].startTime, paint.startTime];
+    return paint && [performance.getEntriesByName('first-boards-drawn')[0].startTime, paint.startTime];
   });
   assert.ok(drawn <= painted, `the boards drawn at ${drawn} ms, the first paint at ${painted} ms`);
   await context.close();

@@ -7,6 +7,7 @@
 // level 1's board painted against the stripped page's first paint. A
 // benchmark, not a test: it prints figures and checks nothing.
 //   node tests/page_bench.mjs   (from the web build folder)
+//   QUILLMAP_BENCH_BEFORE=OTHER/build-web/site node tests/page_bench.mjs   (and another build beside it)
 import { engine, focus, launch, openPage, serve, siteDir } from './browser.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -54,18 +55,23 @@ for (const [name, what] of [['update', 'keystroke to boards updated'], ['update-
 }
 await context.close();
 
+// The site beside itself stripped of its scripts, and so another build's
+// site if QUILLMAP_BENCH_BEFORE names one: each pair measured in turn in the
+// same run.
 if (engine === 'chromium') {
-  // The site and its copy without scripts, side by side on one server.
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-bench-'));
-  fs.cpSync(siteDir, path.join(root, 'page'), { recursive: true });
-  fs.cpSync(siteDir, path.join(root, 'stripped'), { recursive: true });
-  const html = path.join(root, 'stripped', 'index.html');
-  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, ''));
+  const sites = [['page', siteDir], ...(process.env.QUILLMAP_BENCH_BEFORE ? [['before', process.env.QUILLMAP_BENCH_BEFORE]] : [])];
+  for (const [name, dir] of sites) {
+    fs.cpSync(dir, path.join(root, name), { recursive: true });
+    fs.cpSync(dir, path.join(root, `${name}-stripped`), { recursive: true });
+    const html = path.join(root, `${name}-stripped`, 'index.html');
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, ''));
+  }
   const both = await serve(root);
 
   // A fresh context for each load: nothing cached, no service worker.
-  const slowPage = async (options = {}) => {
-    const own = await browser.newContext({ width: 375, height: 667, ...options });
+  const slowPage = async () => {
+    const own = await browser.newContext({ width: 375, height: 667 });
     const p = await own.newPage();
     await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     return { own, p };
@@ -73,7 +79,7 @@ if (engine === 'chromium') {
 
   // Each keystroke's time to its next paint: the longest event of its
   // interaction that Event Timing reports (at 16 ms or more; one it leaves
-  // out counts as 16 ms).
+  // out counts as 16 ms), typed as a person types, a key each 150 ms.
   async function keystrokes(folder) {
     const { own, p } = await slowPage();
     await p.goto(`${both.origin}/${folder}/`);
@@ -100,14 +106,15 @@ if (engine === 'chromium') {
     return times;
   }
 
-  // A cold load: the stripped page's first contentful paint; the page's,
-  // and the frame after level 1's board was drawn (the time a task after the
-  // next animation frame, which follows its paint).
+  // A cold load: its first contentful paint, and for the page the frame
+  // after level 1's board was drawn (the time a task after the next
+  // animation frame, which follows its paint), or its first paint if that
+  // is later.
   async function coldLoad(folder) {
     const { own, p } = await slowPage();
     await p.beforeScripts(() => {
       new PerformanceObserver((list) => {
-        if (list.getEntriesByName('boards-drawn').length > 0)
+        if (list.getEntriesByName('first-boards-drawn').length > 0)
           requestAnimationFrame(() => setTimeout(() => performance.mark('board-painted')));
       }).observe({ type: 'mark' });
     });
@@ -115,25 +122,27 @@ if (engine === 'chromium') {
     const times = await p.waitFor((scripted) => {
       const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
       const board = performance.getEntriesByName('board-painted')[0]?.startTime;
-      return paint !== undefined && (!scripted || board !== undefined) && { paint, board };
-    }, folder === 'page');
+      return paint !== undefined && (!scripted || board !== undefined) && { paint, board: Math.max(paint, board) };
+    }, !folder.endsWith('-stripped'));
     await own.close();
     return times;
   }
 
-  const typed = { page: await keystrokes('page'), stripped: await keystrokes('stripped') };
-  const loaded = { page: [], stripped: [] };
-  for (let i = 0; i < 5; ++i) {
-    loaded.page.push(await coldLoad('page'));
-    loaded.stripped.push(await coldLoad('stripped'));
+  for (const [name] of sites) {
+    const typed = { page: await keystrokes(name), stripped: await keystrokes(`${name}-stripped`) };
+    const loaded = { page: [], stripped: [] };
+    for (let i = 0; i < 5; ++i) {
+      loaded.page.push(await coldLoad(name));
+      loaded.stripped.push(await coldLoad(`${name}-stripped`));
+    }
+    console.log(`${name}, 4x CPU, keystroke to next paint: ${spread(typed.page)}; stripped ${spread(typed.stripped)}; ` +
+                `ratio ${(median(typed.page) / median(typed.stripped)).toFixed(2)}`);
+    const board = loaded.page.map((t) => t.board);
+    const first = loaded.stripped.map((t) => t.paint);
+    console.log(`${name}, 4x CPU, cold load: level 1's board painted ${spread(board)}; its first paint ` +
+                `${spread(loaded.page.map((t) => t.paint))}; stripped first paint ${spread(first)}; ` +
+                `ratio ${(median(board) / median(first)).toFixed(2)}`);
   }
-  console.log(`4x CPU, keystroke to next paint: page ${spread(typed.page)}; stripped ${spread(typed.stripped)}; ` +
-              `ratio ${(median(typed.page) / median(typed.stripped)).toFixed(2)}`);
-  const board = loaded.page.map((t) => t.board);
-  const first = loaded.stripped.map((t) => t.paint);
-  console.log(`4x CPU, cold load: level 1's board painted ${spread(board)}; page's first paint ` +
-              `${spread(loaded.page.map((t) => t.paint))}; stripped first paint ${spread(first)}; ` +
-              `ratio ${(median(board) / median(first)).toFixed(2)}`);
   await both.stop();
   fs.rmSync(root, { recursive: true, force: true });
 }
