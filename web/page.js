@@ -102,8 +102,8 @@ function run(passwords) {
   const openBoard = (n) => large.open(n, latest.shown, latest.levels[n - 1], boards[n - 1].button);
   const firstRow = Math.min(levelCount, 3);
   const boards = buildBoards(container, 1, firstRow, cellCount, openBoard);
-  const fill = () => boards.forEach((board, n) =>
-    latest.levels[n].forEach((icon, i) => showIcon(board.cells[i], icon)));
+  const fill = () => latest?.levels.forEach((icons, n) =>
+    boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])));
 
   let level = null;
   // A level the page has: 1 to levelCount, else null.
@@ -199,11 +199,13 @@ function run(passwords) {
   level = levelIn(opened.level);
   update();
   performance.mark('first-boards-drawn');
-  // The address and the storage are written, and the report's file made, a
-  // moment after the first paint, unless something reads them first.
+  // The address and the storage are written a moment after the first
+  // paint, and the report's file made right after it.
   keeper.soon();
   setUpCheck(passwords);
   return new Promise((resolve) => afterPaint(() => {
+    if (latest !== null)
+      offerReport(latest.report, true);
     boards.push(...buildBoards(container, firstRow + 1, levelCount, cellCount, openBoard));
     fill();
     performance.mark('boards-drawn');
