@@ -90,14 +90,14 @@ function run(passwords) {
 
   const root = document.documentElement.style;
   root.setProperty('--levels', String(levelCount));
-  buildLegend(document.getElementById('legend'), icons);
   const levelLinks = buildLevelLinks(document.getElementById('level-links'), levelCount);
 
   const large = setUpLargeView(cellCount);
   let latest = null;
-  // The first row of boards is drawn before the first paint, the rest just
-  // after it: on a slow phone the first layout of all of them is most of
-  // the time to the first paint. Their space is kept meanwhile.
+  // The first row of boards is drawn before the first paint; the rest, the
+  // legend and the check just after it: on a slow phone the first layout
+  // of all of them is most of the time to the first paint. The boards'
+  // space is kept meanwhile.
   const container = document.getElementById('boards');
   const openBoard = (n) => large.open(n, latest.shown, latest.levels[n - 1], boards[n - 1].button);
   const firstRow = Math.min(levelCount, 3);
@@ -202,10 +202,11 @@ function run(passwords) {
   // The address and the storage are written a moment after the first
   // paint, and the report's file made right after it.
   keeper.soon();
-  setUpCheck(passwords);
   return new Promise((resolve) => afterPaint(() => {
     if (latest !== null)
       offerReport(latest.report, true);
+    buildLegend(document.getElementById('legend'), icons);
+    setUpCheck(passwords);
     boards.push(...buildBoards(container, firstRow + 1, levelCount, cellCount, openBoard));
     fill();
     performance.mark('boards-drawn');

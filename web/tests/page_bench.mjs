@@ -106,23 +106,31 @@ if (engine === 'chromium') {
     return times;
   }
 
-  // A cold load: its first contentful paint, and for the page the frame
-  // after level 1's board was drawn (the time a task after the next
-  // animation frame, which follows its paint), or its first paint if that
-  // is later.
+  // A cold load: its first contentful paint, and for the page the time
+  // level 1's board was painted: its first paint if the board was drawn by
+  // then, else the frame after (a task after the next animation frame, which
+  // follows its paint).
   async function coldLoad(folder) {
     const { own, p } = await slowPage();
+    // A build that draws all its boards at once marks only boards-drawn.
     await p.beforeScripts(() => {
-      new PerformanceObserver((list) => {
-        if (list.getEntriesByName('first-boards-drawn').length > 0)
+      const observer = new PerformanceObserver((list) => {
+        if (list.getEntries().some((e) => ['first-boards-drawn', 'boards-drawn'].includes(e.name))) {
+          observer.disconnect();
           requestAnimationFrame(() => setTimeout(() => performance.mark('board-painted')));
-      }).observe({ type: 'mark' });
+        }
+      });
+      observer.observe({ type: 'mark' });
     });
     await p.goto(`${both.origin}/${folder}/#name=Simon`);
+    // A board drawn before the first paint is painted with it.
     const times = await p.waitFor((scripted) => {
       const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
-      const board = performance.getEntriesByName('board-painted')[0]?.startTime;
-      return paint !== undefined && (!scripted || board !== undefined) && { paint, board: Math.max(paint, board) };
+      const drawn = ['first-boards-drawn', 'boards-drawn'].map((name) => performance.getEntriesByName(name)[0])
+        .find(Boolean)?.startTime;
+      const after = performance.getEntriesByName('board-painted')[0]?.startTime;
+      return paint !== undefined && (!scripted || after !== undefined) &&
+             { paint, board: scripted && drawn <= paint ? paint : Math.max(paint, after) };
     }, !folder.endsWith('-stripped'));
     await own.close();
     return times;
