@@ -105,7 +105,9 @@ test('Enter right after it opens leaves it open: the focus is on no action', asy
 });
 
 test('"Go to level" comes before the boards, the first stops after the field, in one row', async () => {
-  await focus(page, 'input#name');
+  // A real click: WebKit starts the Tab order from where a person last
+  // clicked, not from a script's focus.
+  await page.click('input#name');
   const stops = [];
   for (let i = 0; i < 16; ++i) {
     await page.press('Tab');
