@@ -57,10 +57,19 @@ Icons levelIcons(std::size_t index, const NameCodes& nameCodes);
 // Room for the report of any name: about 1,200 bytes.
 constexpr std::size_t reportSizeMax = 2048;
 
-// A report's bytes: the first `size` of `bytes`.
+// Where a piece of a report lies in its bytes: from `begin` up to `end`.
+struct TextSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// A report's bytes: the first `size` of `bytes`. Each level's block, its
+// heading line, the rule under it and its four rows, lies at `levels[n]`
+// (level 1 first), the last row's line end left out.
 struct ReportText {
     std::array<char, reportSizeMax> bytes;
     std::size_t size;
+    std::array<TextSpan, levelValues.size()> levels;
 };
 
 // The whole report text: banner, legend, "Name:" line with `nameCopy` up to

@@ -108,6 +108,16 @@ EMSCRIPTEN_KEEPALIVE const char* webReport() {
     return report.bytes.data();
 }
 
+// The page reads these as pairs of 32-bit offsets.
+static_assert(sizeof(TextSpan) == 2 * sizeof(std::uint32_t));
+
+// Where each level's block lies in the report: webLevelCount pairs of
+// offsets, level 1 first, each from the heading's first byte up to the end of
+// the last row (its line end left out).
+EMSCRIPTEN_KEEPALIVE const TextSpan* webLevelSpans() {
+    return report.levels.data();
+}
+
 // Checks the grid of 16 icon letters at `grid`, in row order (they end at a
 // zero byte, if sooner; a missing letter is no icon letter), for the name read
 // from the `typedSize` bytes of UTF-8 at `typed`. Returns the grid's level

@@ -46,8 +46,13 @@ function run(passwords) {
 
   const openLarge = setUpLargeView(cellCount);
   let latest = null;
-  const boards = buildBoards(document.getElementById('boards'), levelCount, cellCount, (level) =>
-    openLarge(level, latest.shown, latest.levels[level - 1], boards[level - 1].button));
+  let largeLevel = 1;
+  const boards = buildBoards(document.getElementById('boards'), levelCount, cellCount, (level) => {
+    largeLevel = level;
+    openLarge(level, latest.shown, latest.levels[level - 1], boards[level - 1].button);
+  });
+  setUpTake(() => ({ level: largeLevel, typed: input.value, shown: latest.shown,
+                     icons: latest.levels[largeLevel - 1], text: latest.levelText(largeLevel) }));
 
   let level = null;
   const keeper = stateKeeper(() => ({ name: input.value, level }));
@@ -69,6 +74,7 @@ function run(passwords) {
     result.levels.forEach((levelIcons, n) =>
       levelIcons.forEach((icon, i) => showIcon(boards[n].cells[i], icon)));
     status.textContent = '';
+    download.download = `${fileStem(shown)}.txt`;
     offerReport(result.report, false);
   }
 

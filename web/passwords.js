@@ -35,7 +35,7 @@ function passwordsOf(engine) {
   const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
 
   // What the engine makes of `text`: { shown, uncounted, cut, levels,
-  // report }. `shown` is the whole characters of the name read, `uncounted`
+  // report, levelText }. `shown` is the whole characters of the name read, `uncounted`
   // those of them whose bytes all give code 0, once each, and `cut` the typed
   // character that the name's end splits, when its bytes read give code 0
   // too (else ''). `levels` holds one array of icons per level. Null when the
@@ -74,7 +74,11 @@ function passwordsOf(engine) {
     });
     const reportAt = engine.webReport();
     const report = memory.slice(reportAt, reportAt + size);
-    return { shown, uncounted, cut, levels, report };
+    // Level n's block of the report (1 up to levelCount), as the report
+    // writes it: its heading, the rule and the four rows.
+    const spans = new Uint32Array(memory.buffer, engine.webLevelSpans(), 2 * levelCount).slice();
+    const levelText = (n) => decoder.decode(report.subarray(spans[2 * n - 2], spans[2 * n - 1]));
+    return { shown, uncounted, cut, levels, report, levelText };
   }
 
   // The engine's verdict on a grid, `cells` holding its icons, for the name
