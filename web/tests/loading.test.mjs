@@ -3,13 +3,15 @@
 // other origin, the manifest only where it can load; without WebAssembly or
 // JavaScript, or with an engine that does not load, compile or run, the page
 // says what is wrong and offers no control; and all of it, the manifest, the
-// worker and the icons included, fits in 64 KiB.
+// worker and the icons included, fits in 36 KiB with each file gzipped on
+// its own, as a server sends them.
 import { can, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 let browser;
@@ -152,8 +154,9 @@ for (const c of without) {
   });
 }
 
-test('the whole site stays within 64 KiB', () => {
-  const sizes = fs.readdirSync(siteDir).map((name) => fs.statSync(path.join(siteDir, name)).size);
+test('the whole site stays within 36 KiB, each file gzipped on its own', () => {
+  const sizes = fs.readdirSync(siteDir).map((name) =>
+    zlib.gzipSync(fs.readFileSync(path.join(siteDir, name)), { level: 9 }).length);
   const total = sizes.reduce((sum, size) => sum + size, 0);
-  assert.ok(total <= 64 * 1024, `the site takes ${total} bytes`);
+  assert.ok(total <= 36 * 1024, `the site takes ${total} bytes gzipped`);
 });
