@@ -70,7 +70,8 @@ TEST(ReportText, EachLevelsBlockIsWhereItsSpanSays) {
         const ReportText text = reportText(name2Codes(name), name.data());
         const std::string expected = reference(*typed == '\0' ? "empty" : "belmonts");
         for (std::size_t n = 0; n < text.levels.size(); ++n) {
-            const std::string heading = (n < 9 ? "Level  " : "Level ") + std::to_string(n + 1) + "\n";
+            const std::string heading =
+                (n < 9 ? "Level  " : "Level ") + std::to_string(n + 1) + "\n";
             const std::size_t at = expected.find("\n\n" + heading);
             ASSERT_NE(at, std::string::npos) << heading;
             const std::string block = expected.substr(at + 2, heading.size() + 9 + 4 * 13 - 1);
