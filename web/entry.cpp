@@ -22,6 +22,7 @@ Name name{};
 NameCodes codes{};
 std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
+std::array<std::uint32_t, 2 * levelValues.size()> levelSpans{};
 Verdict verdict{};
 
 // The name from `size` bytes of text, read as the console reads its input.
@@ -51,6 +52,10 @@ EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
         std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * cellCount));
     }
     report = reportText(codes, name.data());
+    for (std::size_t n = 0; n < levelValues.size(); ++n) {
+        levelSpans[2 * n] = static_cast<std::uint32_t>(report.levels[n].begin);
+        levelSpans[2 * n + 1] = static_cast<std::uint32_t>(report.levels[n].end);
+    }
     return static_cast<long>(report.size);
 }
 
@@ -108,14 +113,11 @@ EMSCRIPTEN_KEEPALIVE const char* webReport() {
     return report.bytes.data();
 }
 
-// The page reads these as pairs of 32-bit offsets.
-static_assert(sizeof(TextSpan) == 2 * sizeof(std::uint32_t));
-
 // Where each level's block lies in the report: webLevelCount pairs of
-// offsets, level 1 first, each from the heading's first byte up to the end of
-// the last row (its line end left out).
-EMSCRIPTEN_KEEPALIVE const TextSpan* webLevelSpans() {
-    return report.levels.data();
+// 32-bit offsets, level 1 first, each from the heading's first byte up to
+// the end of the last row (its line end left out).
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* webLevelSpans() {
+    return levelSpans.data();
 }
 
 // Checks the grid of 16 icon letters at `grid`, in row order (they end at a
