@@ -34,12 +34,15 @@ ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
         const Icons icons = levelIcons(n, nameCodes);
         append(text, "%s", "\n\n");
-        text.levels[n].begin = text.size;
-        append(text, "Level %2d\n--------\n", static_cast<int>(n + 1));
+        text.headings[n].begin = text.size;
+        append(text, "Level %2d", static_cast<int>(n + 1));
+        text.headings[n].end = text.size;
+        append(text, "%s", "\n--------\n");
+        text.rows[n].begin = text.size;
         for (std::size_t r = 0; r < 4; ++r)
             append(text, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
                    icons[4 * r + 3]);
-        text.levels[n].end = text.size - 1;
+        text.rows[n].end = text.size - 1;
     }
     append(text, "%s", "\neof\n");
     return text;

@@ -63,13 +63,14 @@ struct TextSpan {
     std::size_t end;
 };
 
-// A report's bytes: the first `size` of `bytes`. Each level's block, its
-// heading line, the rule under it and its four rows, lies at `levels[n]`
-// (level 1 first), the last row's line end left out.
+// A report's bytes: the first `size` of `bytes`. Level n + 1's heading line
+// lies at `headings[n]` and its four rows at `rows[n]`, each without its
+// last line end.
 struct ReportText {
     std::array<char, reportSizeMax> bytes;
     std::size_t size;
-    std::array<TextSpan, levelValues.size()> levels;
+    std::array<TextSpan, levelValues.size()> headings;
+    std::array<TextSpan, levelValues.size()> rows;
 };
 
 // The whole report text: banner, legend, "Name:" line with `nameCopy` up to

@@ -22,7 +22,7 @@ Name name{};
 NameCodes codes{};
 std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
-std::array<std::uint32_t, 2 * levelValues.size()> levelSpans{};
+std::array<std::uint32_t, 4 * levelValues.size()> levelSpans{};
 Verdict verdict{};
 
 // The name from `size` bytes of text, read as the console reads its input.
@@ -53,8 +53,10 @@ EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
     }
     report = reportText(codes, name.data());
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
-        levelSpans[2 * n] = static_cast<std::uint32_t>(report.levels[n].begin);
-        levelSpans[2 * n + 1] = static_cast<std::uint32_t>(report.levels[n].end);
+        levelSpans[4 * n] = static_cast<std::uint32_t>(report.headings[n].begin);
+        levelSpans[4 * n + 1] = static_cast<std::uint32_t>(report.headings[n].end);
+        levelSpans[4 * n + 2] = static_cast<std::uint32_t>(report.rows[n].begin);
+        levelSpans[4 * n + 3] = static_cast<std::uint32_t>(report.rows[n].end);
     }
     return static_cast<long>(report.size);
 }
@@ -113,9 +115,9 @@ EMSCRIPTEN_KEEPALIVE const char* webReport() {
     return report.bytes.data();
 }
 
-// Where each level's block lies in the report: webLevelCount pairs of
-// 32-bit offsets, level 1 first, each from the heading's first byte up to
-// the end of the last row (its line end left out).
+// Where each level's heading line and its four rows lie in the report:
+// per level, level 1 first, four 32-bit offsets, the heading's begin and end,
+// then the rows' begin and end; each end is before the last line end.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* webLevelSpans() {
     return levelSpans.data();
 }

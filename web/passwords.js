@@ -74,10 +74,11 @@ function passwordsOf(engine) {
     });
     const reportAt = engine.webReport();
     const report = memory.slice(reportAt, reportAt + size);
-    // Level n's block of the report (1 up to levelCount), as the report
-    // writes it: its heading, the rule and the four rows.
-    const spans = new Uint32Array(memory.buffer, engine.webLevelSpans(), 2 * levelCount).slice();
-    const levelText = (n) => decoder.decode(report.subarray(spans[2 * n - 2], spans[2 * n - 1]));
+    // Level n's heading line and four rows (n 1 up to levelCount), lines as
+    // the report writes them.
+    const spans = new Uint32Array(memory.buffer, engine.webLevelSpans(), 4 * levelCount).slice();
+    const part = (at) => decoder.decode(report.subarray(spans[at], spans[at + 1]));
+    const levelText = (n) => `${part(4 * n - 4)}\n${part(4 * n - 2)}`;
     return { shown, uncounted, cut, levels, report, levelText };
   }
 

@@ -34,14 +34,15 @@ export function gridsOf(report) {
   return grids;
 }
 
-// Level `level`'s block of a report as a string: its heading line, the rule
-// under it and its four rows, without the last row's line end.
+// Level `level`'s heading line and its four rows, as a report has them
+// (the rule under the heading left out), one line each.
 export function blockOf(report, level) {
   const text = report.toString('latin1');
   const heading = `\n\nLevel ${String(level).padStart(2)}\n--------\n`;
   const at = text.indexOf(heading);
   assert.ok(at >= 0, `no level ${level} in the report`);
-  return text.slice(at + 2).split('\n').slice(0, 6).join('\n');
+  const [title, , ...rows] = text.slice(at + 2).split('\n');
+  return [title, ...rows.slice(0, 4)].join('\n');
 }
 
 // The report's legend, the line after the banner's three, as pairs of
