@@ -104,6 +104,19 @@ for (const { where, url } of places) {
   });
 }
 
+test('where the browser lets the page copy nothing, the status says so, and gives the link to share', async () => {
+  const { page, close } = await openLarge(`${server.origin}/`, 'Simon', 5);
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'clipboard', { value: {
+      writeText: () => Promise.reject(new DOMException('no', 'NotAllowedError')) } });
+  });
+  assert.equal(await statusAfter(page, '#large-copy'), 'This browser does not let the page copy here.');
+  await shareStandIn(page, 'is missing');
+  assert.equal(await statusAfter(page, '#large-share'),
+               `Sharing and copying are not available here. The link: ${server.origin}/#name=Simon&level=5`);
+  await close();
+});
+
 // The icon each cell of a saved board shows, by the colours of the page's
 // drawings found in the middle of the cell: the Axe's handle, the Holy
 // Water and the Heart; a blank has only its tile. The grid is the square at
