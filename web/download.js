@@ -4,7 +4,8 @@
 'use strict';
 
 // The start of a file's name for the name as shown, made safe for any file
-// system: its letters and digits kept, any other character an underscore.
+// system: its letters (their marks too) and digits kept, any other character
+// an underscore.
 // "quillmap-Simon", and "quillmap-empty" for the empty name.
 function fileStem(shown) {
   return `quillmap-${shown === '' ? 'empty' : shown.replace(/[^\p{L}\p{M}\p{N}]/gu, '_')}`;

@@ -35,10 +35,11 @@ function passwordsOf(engine) {
   const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
 
   // What the engine makes of `text`: { shown, uncounted, cut, levels,
-  // report, levelText }. `shown` is the whole characters of the name read, `uncounted`
-  // those of them whose bytes all give code 0, once each, and `cut` the typed
-  // character that the name's end splits, when its bytes read give code 0
-  // too (else ''). `levels` holds one array of icons per level. Null when the
+  // report, levelText }. `shown` is the whole characters of the name read,
+  // `uncounted` those of them whose bytes all give code 0, once each, and
+  // `cut` the typed character that the name's end splits, when its bytes
+  // read give code 0 too (else ''). `levels` holds one array of icons per
+  // level; levelText(n) is level n's text, as Copy takes it. Null when the
   // text does not fit in memory.
   function read(text) {
     const bytes = encoder.encode(text);
