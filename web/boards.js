@@ -67,12 +67,12 @@ function showIcon(entry, icon) {
   drawIcon(entry.use, icon);
 }
 
-// The boards, level 1 first, each a heading whose button opens the board
-// (the button covers the whole board) and a grid. Returns per level its
-// board, button and cells.
-function buildBoards(container, levelCount, cellCount, onOpen) {
+// The boards of levels `first` to `last`, each a heading whose button opens
+// the board (the button covers the whole board) and a grid. Returns per level
+// its board, button and cells.
+function buildBoards(container, first, last, cellCount, onOpen) {
   const boards = [];
-  for (let level = 1; level <= levelCount; ++level) {
+  for (let level = first; level <= last; ++level) {
     const board = element('div', 'board');
     board.id = `level-${level}`;
     board.dataset.level = String(level);
@@ -83,6 +83,7 @@ function buildBoards(container, levelCount, cellCount, onOpen) {
     button.addEventListener('click', () => onOpen(level));
     heading.append(button);
     const { grid, cells } = buildGrid(cellCount);
+    grid.setAttribute('aria-label', `Level ${level}`);
     board.append(heading, grid);
     container.append(board);
     boards.push({ board, button, cells });

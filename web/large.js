@@ -1,6 +1,7 @@
 // One board large, in a modal dialog: its level, the name as shown and its
-// grid as wide as the screen allows. Escape, the close button or a click
-// beside the dialog closes it, and the focus goes back to the board's button.
+// grid as wide as the screen allows. It opens with the focus on its title.
+// Escape, the close button or a click beside the dialog closes it, and the
+// focus goes back to the board's button.
 'use strict';
 
 function setUpLargeView(cellCount) {
@@ -9,6 +10,7 @@ function setUpLargeView(cellCount) {
   const name = document.getElementById('large-name');
   const { grid, cells } = buildGrid(cellCount);
   grid.classList.add('large-grid');
+  grid.setAttribute('aria-labelledby', 'large-title');
   document.getElementById('large-grid').replaceWith(grid);
   let opener = null;
 
@@ -26,12 +28,20 @@ function setUpLargeView(cellCount) {
     opener = null;
   });
 
-  // Shows level `level` with its icons; `from` gets the focus back.
-  return function open(level, shown, icons, from) {
-    title.textContent = `Level ${level}`;
-    name.textContent = shown === '' ? '(empty)' : shown;
-    icons.forEach((icon, i) => showIcon(cells[i], icon));
-    opener = from;
-    dialog.showModal();
+  return {
+    // Shows level `level` with its icons; `from` gets the focus back.
+    open(level, shown, icons, from) {
+      title.textContent = `Level ${level}`;
+      name.textContent = shown === '' ? '(empty)' : shown;
+      icons.forEach((icon, i) => showIcon(cells[i], icon));
+      opener = from;
+      dialog.showModal();
+      title.focus();
+    },
+    // Closes it, if open, and leaves the focus to the caller.
+    close() {
+      opener = null;
+      dialog.close();
+    },
   };
 }

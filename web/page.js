@@ -17,17 +17,66 @@ function start() {
     return;
   }
   const broken = () => fail('The passwords cannot be worked out here: the page\'s engine did not load or failed.');
+  // Until the boards are up, any error is the engine's; after that, only
+  // one from the engine's own calls is. Any other goes to the console.
   window.addEventListener('error', broken);
   window.addEventListener('unhandledrejection', broken);
-  new Promise((resolve) => resolve(openPasswords())).then(run).catch(broken);
+  const loaded = () => {
+    window.removeEventListener('error', broken);
+    window.removeEventListener('unhandledrejection', broken);
+  };
+  const guarded = (call) => (...args) => {
+    try {
+      return call(...args);
+    } catch (error) {
+      broken();
+      throw error;
+    }
+  };
+  new Promise((resolve) => resolve(openPasswords()))
+    .then((passwords) => run({ ...passwords, read: guarded(passwords.read), check: guarded(passwords.check) }))
+    .then(loaded, broken);
 }
 
-// What the page says of the characters of the name read that give no code.
+// Runs `then` once the page has been painted: a task after the next frame,
+// or a moment later where frames wait (a page out of sight).
+function afterPaint(then) {
+  let done = false;
+  const once = () => {
+    if (!done) {
+      done = true;
+      then();
+    }
+  };
+  requestAnimationFrame(() => setTimeout(once));
+  setTimeout(once, 250);
+}
+
+// A character as the notes name it: in quotes, a combining mark on a dotted
+// circle; by its code, one that shows nothing (a joiner, a direction mark, a
+// space of another kind).
+function characterName(character) {
+  if (/^\p{M}/u.test(character))
+    return `“\u25CC${character}”`;
+  if (/^[\p{C}\p{Z}]/u.test(character))
+    return `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
+  return `“${character}”`;
+}
+
+// What the page says of the characters of the name read that give no code:
+// its nodes, each name isolated (<bdi>) so that right-to-left letters keep
+// the list in order.
 function uncountedNote({ uncounted, cut }) {
-  const quoted = uncounted.map((character) => `“${character}”`);
-  const list = quoted.length > 1 ? `${new Intl.ListFormat('en').format(quoted)} count` : `${quoted} counts`;
-  return [quoted.length > 0 ? `${list} for nothing.` : '',
-          cut ? `“${cut}” does not fit whole and counts for nothing.` : ''].join(' ').trim();
+  const isolated = (character) => element('bdi', '', characterName(character));
+  const nodes = [];
+  if (uncounted.length > 0) {
+    for (const part of new Intl.ListFormat('en').formatToParts(uncounted))
+      nodes.push(part.type === 'element' ? isolated(part.value) : part.value);
+    nodes.push(uncounted.length > 1 ? ' count for nothing.' : ' counts for nothing.');
+  }
+  if (cut)
+    nodes.push(nodes.length > 0 ? ' ' : '', isolated(cut), ' does not fit whole and counts for nothing.');
+  return nodes;
 }
 
 function run(passwords) {
@@ -41,20 +90,29 @@ function run(passwords) {
 
   const root = document.documentElement.style;
   root.setProperty('--levels', String(levelCount));
-  buildLegend(document.getElementById('legend'), icons);
   const levelLinks = buildLevelLinks(document.getElementById('level-links'), levelCount);
 
-  const openLarge = setUpLargeView(cellCount);
+  const large = setUpLargeView(cellCount);
   let latest = null;
+  // The first row of boards is drawn before the first paint; the rest, the
+  // legend and the check just after it: on a slow phone the first layout
+  // of all of them is most of the time to the first paint. The boards'
+  // space is kept meanwhile.
+  const container = document.getElementById('boards');
+  // The level in the large view, for its Copy, Share and Save image.
   let largeLevel = 1;
-  const boards = buildBoards(document.getElementById('boards'), levelCount, cellCount, (level) => {
-    largeLevel = level;
-    openLarge(level, latest.shown, latest.levels[level - 1], boards[level - 1].button);
-  });
-  setUpTake(() => ({ level: largeLevel, typed: input.value, shown: latest.shown,
-                     icons: latest.levels[largeLevel - 1], text: latest.levelText(largeLevel) }));
+  const openBoard = (n) => {
+    largeLevel = n;
+    large.open(n, latest.shown, latest.levels[n - 1], boards[n - 1].button);
+  };
+  const firstRow = Math.min(levelCount, 3);
+  const boards = buildBoards(container, 1, firstRow, cellCount, openBoard);
+  const fill = () => latest?.levels.forEach((icons, n) =>
+    boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])));
 
   let level = null;
+  // A level the page has: 1 to levelCount, else null.
+  const levelIn = (n) => (n !== null && n >= 1 && n <= levelCount ? n : null);
   const keeper = stateKeeper(() => ({ name: input.value, level }));
   const offerReport = setUpDownload(download);
 
@@ -64,26 +122,34 @@ function run(passwords) {
       status.textContent = 'That is too long to read.';
       return;
     }
+    // Only what changes is touched: a keystroke past the name's end changes
+    // nothing but the links.
+    const before = latest;
     latest = result;
     const { shown } = result;
-    asRead.textContent = shown === '' ? '(empty)' : shown;
-    uncounted.textContent = uncountedNote(result);
     levelLinks.forEach((link, n) => { link.href = addressOf({ name: input.value, level: n + 1 }); });
+    status.textContent = '';
+    const same = (x, y) => x.length === y.length && x.every((byte, i) => byte === y[i]);
+    if (before !== null && before.shown === shown && same(before.report, result.report) &&
+        `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`)
+      return;
+    asRead.textContent = shown === '' ? '(empty)' : shown;
+    uncounted.replaceChildren(...uncountedNote(result));
     forName.textContent = shown === '' ? 'the empty name' : shown;
     document.title = titleFor(shown);
-    result.levels.forEach((levelIcons, n) =>
-      levelIcons.forEach((icon, i) => showIcon(boards[n].cells[i], icon)));
-    status.textContent = '';
+    fill();
     download.download = `${fileStem(shown)}.txt`;
     offerReport(result.report, false);
   }
 
-  // Brings level `n`'s board into view; `focus` moves the focus to it too.
-  function showLevel(n, focus) {
+  // Brings level `n`'s board into view, at the top or (`block` 'nearest')
+  // only as far as it takes to show it whole; `focus` moves the focus to it
+  // too.
+  function showLevel(n, focus, block = 'start') {
     const board = boards[n - 1];
     if (board === undefined)
       return;
-    board.board.scrollIntoView({ block: 'start' });
+    board.board.scrollIntoView({ block });
     if (focus)
       board.button.focus({ preventScroll: true });
   }
@@ -99,21 +165,34 @@ function run(passwords) {
     performance.measure('update-work', { start: begun, end: done });
     keeper.soon();
   });
+  // Enter ("Go" on a phone's keyboard) is done typing: the keyboard goes,
+  // and the first board comes whole into view with the focus.
+  input.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || event.isComposing)
+      return;
+    event.preventDefault();
+    showLevel(1, true, 'nearest');
+  });
   // A level link, Back and Forward, or an address edited by hand: "#level=N"
-  // keeps the name; an address without a level is the top of the page.
-  // The page scrolls itself, history or not.
+  // keeps the name; an address without a level, or with one the page does
+  // not have, is the top of the page, with the focus in the field. The page
+  // scrolls itself, history or not, and the large view gives way to the
+  // address.
   history.scrollRestoration = 'manual';
   window.addEventListener('hashchange', () => {
     const wanted = readAddress(location.hash);
+    large.close();
     if (wanted.name !== null && wanted.name !== input.value) {
       input.value = wanted.name;
       update();
     }
-    level = wanted.level;
-    if (level === null)
+    level = levelIn(wanted.level);
+    if (level === null) {
       window.scrollTo(0, 0);
-    else
+      input.focus({ preventScroll: true });
+    } else {
       showLevel(level, true);
+    }
     keeper.now();
   });
   // The address of what was typed goes into its history entry before a
@@ -123,15 +202,26 @@ function run(passwords) {
 
   const opened = readAddress(location.hash);
   input.value = opened.name ?? recallName();
-  level = opened.level;
+  level = levelIn(opened.level);
   update();
-  if (latest !== null)
-    offerReport(latest.report, true);
-  performance.mark('boards-drawn');
-  if (level !== null)
-    showLevel(level, false);
-  keeper.now();
-  setUpCheck(passwords);
+  performance.mark('first-boards-drawn');
+  // The address and the storage are written a moment after the first
+  // paint, and the report's file made right after it.
+  keeper.soon();
+  return new Promise((resolve) => afterPaint(() => {
+    if (latest !== null)
+      offerReport(latest.report, true);
+    buildLegend(document.getElementById('legend'), icons);
+    setUpCheck(passwords);
+    setUpTake(() => ({ level: largeLevel, typed: input.value, shown: latest.shown,
+                       icons: latest.levels[largeLevel - 1], text: latest.levelText(largeLevel) }));
+    boards.push(...buildBoards(container, firstRow + 1, levelCount, cellCount, openBoard));
+    fill();
+    performance.mark('boards-drawn');
+    if (level !== null)
+      showLevel(level, false);
+    resolve();
+  }));
 }
 
 start();

@@ -6,11 +6,23 @@
 'use strict';
 
 // Resolves to the engine once it is compiled, or gives null where the
-// browser has no WebAssembly.
+// browser has no WebAssembly. The engine's code is small: it is compiled at
+// once, while the page's scripts run, so that the boards are drawn before
+// the page is first painted. (Emscripten's runtime asks for it through
+// WebAssembly.instantiate, which would wait a task or more.)
 function openPasswords() {
   if (typeof WebAssembly !== 'object')
     return null;
-  return createEngine().then((module) => passwordsOf(module.entry()));
+  const { instantiate } = WebAssembly;
+  WebAssembly.instantiate = (code, imports) => {
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(code), imports);
+    return Promise.resolve({ module: null, instance });
+  };
+  try {
+    return createEngine().then((module) => passwordsOf(module.entry()));
+  } finally {
+    WebAssembly.instantiate = instantiate;
+  }
 }
 
 function passwordsOf(engine) {

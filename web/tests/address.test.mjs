@@ -144,3 +144,66 @@ test('level links add history entries that Back walks, down to the name alone at
   assert.equal(await typed(page), 'Simon');
   await context.close();
 });
+
+// Where the focus is: a board's level, the field's id, or the element's tag.
+const focused = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return e.closest('[data-level]') ? `level ${e.closest('[data-level]').dataset.level}` : e.id || e.tagName;
+});
+
+test('Back and Forward close the large view; the view and the focus follow the address', async () => {
+  const context = await browser.newContext({ width: 1280, height: 700 });
+  const page = await openPage(context, `${server.origin}/#name=Simon`);
+  const at = (hash) => page.waitFor((wanted) => location.hash === wanted, hash);
+  for (const level of [3, 9]) {
+    await page.click(`#level-links a[href$="level=${level}"]`);
+    await at(`#name=Simon&level=${level}`);
+  }
+  await page.click('[data-level="9"] button');
+  assert.ok(await page.$eval('dialog#large', (d) => d.open));
+
+  await page.evaluate(() => history.back());
+  await at('#name=Simon&level=3');
+  await page.waitFor(() => !document.getElementById('large').open);
+  assert.ok(await inView(page, 3));
+  await page.waitFor(() => document.activeElement.closest('[data-level]')?.dataset.level === '3');
+  // Escape now has nothing to close, and the focus stays where it is.
+  await page.press('Escape');
+  assert.equal(await focused(page), 'level 3');
+
+  await page.evaluate(() => history.back());
+  await at('#name=Simon');
+  await page.waitFor(() => document.activeElement.id === 'name');
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+
+  await page.evaluate(() => history.forward());
+  await at('#name=Simon&level=3');
+  assert.ok(await inView(page, 3));
+  await page.waitFor(() => document.activeElement.closest('[data-level]')?.dataset.level === '3');
+  await context.close();
+});
+
+test('a level outside 1 to 15 is dropped from the address; level 0 or none is the top, the field focused', async () => {
+  const context = await browser.newContext({ width: 1280, height: 700 });
+  // Opened with such a level: the address loses it, the page stays at its top.
+  for (const level of ['99', '16', '0']) {
+    const page = await openPage(context, `${server.origin}/#name=Simon&level=${level}`);
+    await page.waitFor(() => location.hash === '#name=Simon');
+    assert.equal(await page.evaluate(() => window.scrollY), 0, level);
+    await page.close();
+  }
+  // Changed to one, from a level far down the page.
+  const page = await openPage(context, `${server.origin}/#name=Simon&level=14`);
+  for (const hash of ['#name=Simon&level=0', '#name=Simon&level=99', '#name=Simon']) {
+    await page.evaluate(() => {
+      location.hash = '#name=Simon&level=14';
+    });
+    await page.waitFor(() => window.scrollY > 0);
+    await page.evaluate((next) => {
+      location.hash = next;
+    }, hash);
+    await page.waitFor(() => location.hash === '#name=Simon' && window.scrollY === 0);
+    await page.waitFor(() => document.activeElement.id === 'name');
+  }
+  await context.close();
+});

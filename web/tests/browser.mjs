@@ -63,6 +63,7 @@ const cannot = {
     layoutShift: 'the Layout Instability API is Chromium\'s alone',
     noJavaScript: 'WebDriver BiDi in Firefox ESR cannot turn scripts off',
     requestsFromDisk: 'Firefox gives no account of what a page opened from disk loads',
+    renderBlocking: 'Firefox ESR paints before a script marked blocking="render" has run',
   },
   webkit: {
     pdf: 'only Chromium prints to PDF from a script',
@@ -74,6 +75,7 @@ const cannot = {
     narrow: 'MiniBrowser\'s window is never narrower than 447 px',
     serviceWorker: 'in automation mode WebKitGTK registers the service worker, which never controls the page',
     beforeScripts: 'WebDriver runs nothing in a page before its own scripts',
+    renderBlocking: 'WebKitGTK paints before a script marked blocking="render" has run',
     clipboardFromDisk: 'WebKitGTK asks the player before a page opened from disk reads the clipboard',
   },
 }[engine];

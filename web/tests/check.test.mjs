@@ -370,8 +370,23 @@ for (const { look, options, needs } of looks) {
         return ['Top', 'Right', 'Bottom', 'Left'].every((side) => fault[`border${side}Color`] === fault.borderTopColor) &&
           fault.borderTopColor !== getComputedStyle(document.body).backgroundColor;
       })(),
+      // The edge against the tile it rings, as WCAG's non-text contrast
+      // asks: 3:1 at least (forced colours take the system's own).
+      contrast: (() => {
+        const luminance = (colour) => {
+          const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((v) => Number(v) / 255)
+            .map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+          return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        };
+        const fault = getComputedStyle(document.querySelector('#check .fault'));
+        const [hi, lo] = [fault.borderTopColor, fault.backgroundColor].map(luminance).sort((x, y) => y - x);
+        return (hi + 0.05) / (lo + 0.05);
+      })(),
     }));
-    assert.deepEqual(sizes, { scroll: true, grid: true, cells: true, ring: ['solid', '4px'], colour: true }, look);
+    const { contrast, ...rest } = sizes;
+    assert.deepEqual(rest, { scroll: true, grid: true, cells: true, ring: ['solid', '4px'], colour: true }, look);
+    if (!options.forcedColors)
+      assert.ok(contrast >= 3, `${look}: the fault's edge keeps ${contrast.toFixed(2)}:1 against its tile`);
     await shot('fault');
     await close();
   });

@@ -1,7 +1,7 @@
 // One board large: each board is a control that the keyboard reaches; it
 // opens in a dialog with its level, the name and big cells, and closes back
 // to the board that opened it.
-import { focus, launch, openPage, serve, shownGrids, textOf, type } from './browser.mjs';
+import { focus, launch, openPage, serve, shownGrids, textOf, type, unless } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -45,6 +45,10 @@ for (const way of ways) {
     }
     assert.ok(await page.$eval('dialog#large', (d) => d.open && d.matches(':modal')));
     assert.equal(await textOf(page, 'dialog#large h2'), `Level ${way.level}`);
+    // The focus on the title, never on an action; the grid named by it.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'large-title');
+    assert.equal(await page.$eval('dialog#large [role="table"]', (grid) =>
+      document.getElementById(grid.getAttribute('aria-labelledby')).textContent), `Level ${way.level}`);
     assert.equal(await textOf(page, '#large-name'), 'Simonbel');
     const large = await page.$$eval('dialog#large [data-icon]', (found) => found.map((c) => c.dataset.icon));
     const grids = await shownGrids(page);
@@ -85,3 +89,66 @@ test('data-level belongs to the 15 boards alone; the large view\'s cells carry d
   assert.equal(await page.$$eval('[data-level]', (found) => found.length), 15);
   await page.press('Escape');
 });
+
+test('each board\'s table is named by its level', async () => {
+  assert.deepEqual(await page.$$eval('[data-level] [role="table"]', (grids) => grids.map((g) => g.getAttribute('aria-label'))),
+                   [...Array(15)].map((_, i) => `Level ${i + 1}`));
+});
+
+test('Enter right after it opens leaves it open: the focus is on no action', async () => {
+  await page.click('[data-level="5"] button');
+  await page.press('Enter');
+  await page.press('Space');
+  assert.ok(await page.$eval('dialog#large', (d) => d.open));
+  assert.equal(await page.evaluate(() => document.getElementById('check-verdict').dataset.verdictLevel), '');
+  await page.press('Escape');
+});
+
+test('"Go to level" comes before the boards, the first stops after the field, in one row', async () => {
+  // A real click: WebKit starts the Tab order from where a person last
+  // clicked, not from a script's focus.
+  await page.click('input#name');
+  const stops = [];
+  for (let i = 0; i < 16; ++i) {
+    await page.press('Tab');
+    stops.push(await page.evaluate(() => {
+      const e = document.activeElement;
+      return e.closest('#level-links') ? `link ${e.textContent.replace('Level ', '')}` : e.closest('[data-level]') ? 'board' : e.id;
+    }));
+  }
+  assert.deepEqual(stops, [...[...Array(15)].map((_, i) => `link ${i + 1}`), 'board']);
+  const tops = await page.$$eval('#level-links a', (links) => links.map((a) => Math.round(a.getBoundingClientRect().top)));
+  assert.equal(new Set(tops).size, 1, `the links' tops: ${tops}`);
+  assert.ok(await page.evaluate(() => document.getElementById('level-links').getBoundingClientRect().bottom <
+                                      document.getElementById('boards').getBoundingClientRect().top));
+});
+
+// In every orientation the large grid is at least 1.25 times the page's
+// board and whole on the screen; on a turned screen the title and the
+// buttons stand beside it.
+const screens = [
+  { width: 320, height: 568 }, { width: 375, height: 407 }, { width: 375, height: 812 },
+  { width: 667, height: 375 }, { width: 568, height: 320 }, { width: 1280, height: 720 },
+];
+for (const { width, height } of screens) {
+  test(`at ${width}x${height} the large view is larger than the board, and whole`,
+       width < 447 ? unless('narrow') : {}, async () => {
+    const own = await browser.newContext({ width, height });
+    const at = await openPage(own, `${server.origin}/#name=Simon`);
+    const board = await at.$eval('[data-level="1"] .grid', (g) => g.getBoundingClientRect().width);
+    await at.click('[data-level="1"] button');
+    const seen = await at.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect().toJSON();
+      const dialog = document.getElementById('large');
+      return { grid: box(dialog.querySelector('.large-grid')), dialog: box(dialog),
+               others: [...dialog.querySelectorAll('h2, p, button')].map(box) };
+    });
+    const whole = (b) => b.top >= 0 && b.left >= 0 && b.bottom <= height && b.right <= width;
+    assert.ok(seen.grid.width >= 1.25 * board, `the large grid ${seen.grid.width} px, the board ${board} px`);
+    assert.ok(whole(seen.grid) && whole(seen.dialog), JSON.stringify(seen));
+    if (width > height)
+      assert.ok(seen.others.every((b) => b.left >= seen.grid.right), `beside the grid: ${JSON.stringify(seen)}`);
+    await at.press('Escape');
+    await own.close();
+  });
+}

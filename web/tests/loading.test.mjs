@@ -73,7 +73,9 @@ const failing = [
   { what: 'compiling refused', folder: 'refused', tail: () => {
     const refuse = () => Promise.reject(new WebAssembly.CompileError('refused'));
     Object.assign(WebAssembly, { instantiate: refuse, compile: refuse, instantiateStreaming: refuse,
-                                 compileStreaming: refuse });
+                                 compileStreaming: refuse, Module: function Module() {
+                                   throw new WebAssembly.CompileError('refused');
+                                 } });
   } },
   // The engine works for the first name, then fails on the next.
   { what: 'the engine throwing', folder: 'throwing', typed: 'Simon', tail: () => {
@@ -132,6 +134,66 @@ for (const c of failing) {
     await context.close();
   });
 }
+
+// Once the boards are up, an error that is not the engine's goes to the
+// console alone, and the page goes on.
+test('a later error from another handler is reported, not fatal', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  await page.evaluate(() => {
+    setTimeout(() => {
+      throw new Error('a later error');
+    });
+    Promise.reject(new Error('a later rejection'));
+  });
+  await sleep(300);
+  const errors = await page.errors();
+  assert.ok(errors.some((e) => e.includes('a later error')), errors.join('; '));
+  assert.equal(await page.evaluate(() => document.getElementById('alert').textContent), '');
+  assert.ok(await page.evaluate(() => document.querySelector('main').checkVisibility()));
+  await type(page, 'Simon');
+  assert.equal(await page.evaluate(() => document.getElementById('as-read').textContent), 'Simon');
+  await context.close();
+});
+
+// The page's pace on a slow phone comes from two things that can be seen
+// on any machine: level 1's board is in its first paint, and a keystroke
+// touches only the cells that change.
+test('the first row of boards is drawn before the first paint', unless('renderBlocking'), async () => {
+  const context = await browser.newContext({ width: 375, height: 667 });
+  const page = await openPage(context, `${server.origin}/#name=Simon`);
+  const [drawn, painted] = await page.waitFor(() => {
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return paint && [performance.getEntriesByName('first-boards-drawn')[0].startTime, paint.startTime];
+  });
+  assert.ok(drawn <= painted, `the boards drawn at ${drawn} ms, the first paint at ${painted} ms`);
+  await context.close();
+});
+
+test('a keystroke changes only the cells whose icon changes, and none past the name\'s end', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  await type(page, 'Simonbe');
+  const before = await page.$$eval('[data-level] [data-icon]', (cells) => cells.map((c) => c.dataset.icon));
+  await page.evaluate(() => {
+    window.touched = new Set();
+    new MutationObserver((records) => records.forEach((r) => window.touched.add(r.target.closest('[data-icon]') ?? r.target)))
+      .observe(document.getElementById('boards'), { subtree: true, attributes: true, childList: true, characterData: true });
+  });
+  const touched = () => page.evaluate(() => new Promise((resolve) => setTimeout(() => {
+    const cells = [...document.querySelectorAll('[data-level] [data-icon]')];
+    resolve([...window.touched].map((e) => cells.indexOf(e)).sort((a, b) => a - b));
+    window.touched.clear();
+  })));
+  await type(page, 'Simonbel');
+  const after = await page.$$eval('[data-level] [data-icon]', (cells) => cells.map((c) => c.dataset.icon));
+  const changed = after.map((icon, k) => (icon === before[k] ? -1 : k)).filter((k) => k >= 0);
+  assert.ok(changed.length > 0);
+  assert.deepEqual(await touched(), changed);
+  await type(page, 'Simonbelmont');
+  assert.deepEqual(await touched(), []);
+  await context.close();
+});
 
 const without = [
   { what: 'no WebAssembly', options: {}, init: () => delete globalThis.WebAssembly,

@@ -176,12 +176,60 @@ for (const colorScheme of ['light', 'dark']) {
       assert.ok(box.top >= 0 && box.bottom <= 667 && box.left >= 0 && box.right <= 375,
                 `${colorScheme}: ${selector} at ${JSON.stringify(box)}`);
     }
-    // The boards come straight after the name: the legend, the level links
-    // and the actions after them.
-    const order = await page.evaluate(() => ['#as-read', '#boards', '#legend', '#level-links', '#download']
+    // The level links come before the boards, the legend and the actions
+    // after them.
+    const order = await page.evaluate(() => ['#as-read', '#level-links', '#boards', '#legend', '#download']
       .map((selector) => document.querySelector(selector).getBoundingClientRect().top));
     assert.deepEqual([...order].sort((a, b) => a - b), order, colorScheme);
     await page.screenshot(path.join(shots, `phone-first-screen-${colorScheme}.png`));
+    await context.close();
+  });
+}
+
+// Phones as they are held while typing: small, with the keyboard up (which
+// leaves 407 px of a 667 px screen), and turned.
+const typingScreens = [
+  { width: 320, height: 568 }, { width: 375, height: 407 }, { width: 667, height: 375 }, { width: 568, height: 320 },
+];
+for (const { width, height } of typingScreens) {
+  test(`at ${width}x${height}, typing, the focused field and all of level 1's board are on screen`,
+       width < 447 ? unless('narrow') : {}, async () => {
+    const { context, page } = await openAt({ width, height });
+    await page.click('input#name');
+    await type(page, 'Simon');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'name');
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+    for (const selector of ['input#name', '[data-level="1"] .grid', '[data-level="1"] h3']) {
+      const box = await boxOf(page, selector);
+      assert.ok(box.top >= 0 && box.bottom <= height && box.left >= 0 && box.right <= width,
+                `${selector} at ${JSON.stringify(box)}`);
+    }
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'sideways');
+    await page.screenshot(path.join(shots, `typing-${width}x${height}.png`));
+    await context.close();
+  });
+}
+
+// Enter ("Go" on a phone's keyboard) in the field: the field gives up the
+// focus, so the keyboard goes, and level 1's board comes whole into view.
+for (const { width, height } of [{ width: 375, height: 407 }, { width: 1280, height: 400 }]) {
+  test(`at ${width}x${height}, Enter in the field closes the keyboard and shows level 1 whole`,
+       width < 447 ? unless('narrow') : {}, async () => {
+    const { context, page } = await openAt({ width, height });
+    // Scrolled to cut level 1's board in half.
+    await page.evaluate(() => {
+      const board = document.querySelector('[data-level="1"]').getBoundingClientRect();
+      window.scrollTo(0, board.top + board.height / 2);
+      document.getElementById('name').focus({ preventScroll: true });
+    });
+    await type(page, 'Simon');
+    await page.press('Enter');
+    await page.waitFor(() => {
+      const box = document.querySelector('[data-level="1"]').getBoundingClientRect();
+      return box.top >= -1 && box.bottom <= window.innerHeight + 1;
+    });
+    assert.equal(await page.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level), '1');
+    assert.equal(await page.evaluate(() => document.querySelector('input#name').value), 'Simon');
     await context.close();
   });
 }
@@ -220,7 +268,7 @@ test('at phone width every control is at least 44 by 44 px, the large view\'s in
     // A board's button covers the whole board: its board is what a tap
     // meets. Each control is measured where the page shows it.
     const small = () => page.evaluate(() => {
-      const controls = [...document.querySelectorAll('a[href], button, input, [tabindex]')].filter((e) => e.checkVisibility());
+      const controls = [...document.querySelectorAll('a[href], button, input, [tabindex]:not([tabindex="-1"])')].filter((e) => e.checkVisibility());
       return controls.map((e) => {
         const box = (e.classList.contains('open') ? e.closest('.board') : e).getBoundingClientRect();
         return { what: e.id || e.textContent.trim() || e.tagName, width: box.width, height: box.height };

@@ -84,6 +84,15 @@ describe('served from 127.0.0.1', () => {
     { text: 'abcdefgé', read: 'abcdefg', note: '“é” does not fit whole and counts for nothing.' },
     { text: 'abcdefé', read: 'abcdefé', note: '“é” counts for nothing.' },
     { text: 'Zoëx😀', read: 'Zoëx', note: '“ë” counts for nothing. “😀” does not fit whole and counts for nothing.' },
+    // A combining mark on a dotted circle, an invisible character by its
+    // code, and right-to-left letters each in a <bdi> of its own.
+    { text: 'a\u0301', read: 'a\u0301', note: '“\u25CC\u0301” counts for nothing.', isolated: ['“\u25CC\u0301”'] },
+    { text: 'Zo\u200De', read: 'Zo\u200De', note: 'U+200D counts for nothing.', isolated: ['U+200D'] },
+    { text: 'ab\u200Fc-', read: 'ab\u200Fc-', note: 'U+200F and “-” count for nothing.', isolated: ['U+200F', '“-”'] },
+    { text: 'שלום', read: 'שלום', note: '“ש”, “ל”, “ו”, and “ם” count for nothing.',
+      isolated: ['“ש”', '“ל”', '“ו”', '“ם”'] },
+    { text: 'abcdefg\u0301', read: 'abcdefg', note: '“\u25CC\u0301” does not fit whole and counts for nothing.',
+      isolated: ['“\u25CC\u0301”'] },
   ];
   for (const c of uncounted) {
     test(`what counts for nothing: ${JSON.stringify(c.text)}`, async () => {
@@ -92,6 +101,8 @@ describe('served from 127.0.0.1', () => {
         .map((selector) => document.querySelector(selector).textContent).concat(document.title));
       await page.click('[data-level="1"] button');
       assert.deepEqual(await shown(), [c.read, c.note, c.read, c.read, `${c.read} · quillmap: Quillmarsh level passwords`]);
+      if (c.isolated)
+        assert.deepEqual(await page.$$eval('#uncounted bdi', (found) => found.map((e) => e.textContent)), c.isolated);
       await page.press('Escape');
       assert.match(await attributeOf(page, '#name', 'aria-describedby'), /\buncounted\b/);
       await expectMatchesConsole(page, c.text);
@@ -154,7 +165,7 @@ describe('served from 127.0.0.1', () => {
     const heard = tables.map((t) => kids(t).filter((r) => role(r) === 'row').map((r) => kids(r).map(name)));
     await cdp.detach();
     assert.deepEqual(heard, expected);
-    assert.deepEqual(tables.map(name), tables.map(() => ''), 'a grid repeats its board\'s label');
+    assert.deepEqual(tables.map(name), levels.map((n) => `Level ${n}`), 'each table is named by its level');
 
     const labels = nodes.filter((n) => role(n) === 'button' && /^Level /.test(name(n))).map(name);
     assert.deepEqual(labels, levels.map((n) => `Level ${n}`));

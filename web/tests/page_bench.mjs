@@ -1,11 +1,16 @@
 // The page's cost: its weight, the time from navigation until the boards are
 // drawn, and the time from a keystroke until they are updated (and of that,
 // the page's own work from its input handler on), in headless Chromium or
-// the engine QUILLMAP_ENGINE names. A benchmark, not a test: it prints
-// figures and checks nothing.
+// the engine QUILLMAP_ENGINE names. Then, in Chromium at 4x CPU (a slow
+// phone), the page against itself stripped of its scripts, both served in
+// the same run: a keystroke's next paint (Event Timing) and a cold load to
+// level 1's board painted against the stripped page's first paint. A
+// benchmark, not a test: it prints figures and checks nothing.
 //   node tests/page_bench.mjs   (from the web build folder)
-import { focus, launch, openPage, serve, siteDir } from './browser.mjs';
+//   QUILLMAP_BENCH_BEFORE=OTHER/build-web/site node tests/page_bench.mjs   (and another build beside it)
+import { engine, focus, launch, openPage, serve, siteDir } from './browser.mjs';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
@@ -13,6 +18,8 @@ const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
+const spread = (values) => `median ${median(values).toFixed(1)} ms (min ${Math.min(...values).toFixed(1)}, ` +
+                           `max ${Math.max(...values).toFixed(1)}; ${values.length})`;
 
 let bytes = 0;
 let gzipped = 0;
@@ -34,8 +41,7 @@ for (let i = 0; i < 20; ++i) {
   loads.push(await page.evaluate(() => performance.getEntriesByName('boards-drawn')[0].startTime));
   await page.close();
 }
-console.log(`load, navigation to boards drawn: median ${median(loads).toFixed(1)} ms ` +
-            `(min ${Math.min(...loads).toFixed(1)}, max ${Math.max(...loads).toFixed(1)}; 20 loads)`);
+console.log(`load, navigation to boards drawn: ${spread(loads)}`);
 
 const page = await openPage(context, `${server.origin}/`);
 await focus(page, 'input#name');
@@ -46,6 +52,107 @@ for (const [name, what] of [['update', 'keystroke to boards updated'], ['update-
   const updates = await page.evaluate((measure) => performance.getEntriesByName(measure).map((m) => m.duration), name);
   console.log(`typing, ${what}: median ${median(updates).toFixed(2)} ms ` +
               `(max ${Math.max(...updates).toFixed(2)}; ${updates.length} keystrokes)`);
+}
+await context.close();
+
+// The site beside itself stripped of its scripts, and so another build's
+// site if QUILLMAP_BENCH_BEFORE names one: each pair measured in turn in the
+// same run.
+if (engine === 'chromium') {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-bench-'));
+  const sites = [['page', siteDir], ...(process.env.QUILLMAP_BENCH_BEFORE ? [['before', process.env.QUILLMAP_BENCH_BEFORE]] : [])];
+  for (const [name, dir] of sites) {
+    fs.cpSync(dir, path.join(root, name), { recursive: true });
+    fs.cpSync(dir, path.join(root, `${name}-stripped`), { recursive: true });
+    const html = path.join(root, `${name}-stripped`, 'index.html');
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, ''));
+  }
+  const both = await serve(root);
+
+  // A fresh context for each load: nothing cached, no service worker.
+  const slowPage = async () => {
+    const own = await browser.newContext({ width: 375, height: 667 });
+    const p = await own.newPage();
+    await p.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    return { own, p };
+  };
+
+  // Each keystroke's time to its next paint: the longest event of its
+  // interaction that Event Timing reports (at 16 ms or more; one it leaves
+  // out counts as 16 ms), typed as a person types, a key each 150 ms.
+  async function keystrokes(folder) {
+    const { own, p } = await slowPage();
+    await p.goto(`${both.origin}/${folder}/`);
+    await p.waitFor(() => document.readyState === 'complete' &&
+                    (!document.querySelector('script') || performance.getEntriesByName('boards-drawn').length > 0));
+    await p.evaluate(() => {
+      window.benchEvents = new Map();
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries())
+          if (e.interactionId)
+            window.benchEvents.set(e.interactionId, Math.max(e.duration, window.benchEvents.get(e.interactionId) ?? 0));
+      }).observe({ type: 'event', durationThreshold: 16, buffered: true });
+    });
+    await focus(p, 'input#name');
+    const times = [];
+    for (let i = 0; i < 24; ++i) {
+      const before = await p.evaluate(() => window.benchEvents.size);
+      await p.press('Simonbelmont'[i % 12]);
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      times.push(await p.evaluate((n) => [...window.benchEvents.values()].slice(n).reduce((a, b) => Math.max(a, b), 16),
+                                  before));
+    }
+    await own.close();
+    return times;
+  }
+
+  // A cold load: its first contentful paint, and for the page the time
+  // level 1's board was painted: its first paint if the board was drawn by
+  // then, else the frame after (a task after the next animation frame, which
+  // follows its paint).
+  async function coldLoad(folder) {
+    const { own, p } = await slowPage();
+    // A build that draws all its boards at once marks only boards-drawn.
+    await p.beforeScripts(() => {
+      const observer = new PerformanceObserver((list) => {
+        if (list.getEntries().some((e) => ['first-boards-drawn', 'boards-drawn'].includes(e.name))) {
+          observer.disconnect();
+          requestAnimationFrame(() => setTimeout(() => performance.mark('board-painted')));
+        }
+      });
+      observer.observe({ type: 'mark' });
+    });
+    await p.goto(`${both.origin}/${folder}/#name=Simon`);
+    // A board drawn before the first paint is painted with it.
+    const times = await p.waitFor((scripted) => {
+      const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
+      const drawn = ['first-boards-drawn', 'boards-drawn'].map((name) => performance.getEntriesByName(name)[0])
+        .find(Boolean)?.startTime;
+      const after = performance.getEntriesByName('board-painted')[0]?.startTime;
+      return paint !== undefined && (!scripted || after !== undefined) &&
+             { paint, board: scripted && drawn <= paint ? paint : Math.max(paint, after) };
+    }, !folder.endsWith('-stripped'));
+    await own.close();
+    return times;
+  }
+
+  for (const [name] of sites) {
+    const typed = { page: await keystrokes(name), stripped: await keystrokes(`${name}-stripped`) };
+    const loaded = { page: [], stripped: [] };
+    for (let i = 0; i < 5; ++i) {
+      loaded.page.push(await coldLoad(name));
+      loaded.stripped.push(await coldLoad(`${name}-stripped`));
+    }
+    console.log(`${name}, 4x CPU, keystroke to next paint: ${spread(typed.page)}; stripped ${spread(typed.stripped)}; ` +
+                `ratio ${(median(typed.page) / median(typed.stripped)).toFixed(2)}`);
+    const board = loaded.page.map((t) => t.board);
+    const first = loaded.stripped.map((t) => t.paint);
+    console.log(`${name}, 4x CPU, cold load: level 1's board painted ${spread(board)}; its first paint ` +
+                `${spread(loaded.page.map((t) => t.paint))}; stripped first paint ${spread(first)}; ` +
+                `ratio ${(median(board) / median(first)).toFixed(2)}`);
+  }
+  await both.stop();
+  fs.rmSync(root, { recursive: true, force: true });
 }
 
 await browser.close();
