@@ -1,7 +1,8 @@
 // Feeds any byte string through the name read, the name codes and the report
 // writer, and checks what must hold for every input: the name is what the C
 // library's scanf("%8s") reads, the report has its exact shape with 15 level
-// blocks numbered 1 to 15, and the cells that the arithmetic fixes hold.
+// blocks numbered 1 to 15, each level's heading and rows where the report
+// says they lie, and the cells that the arithmetic fixes hold.
 #include "fixed-cells.h"
 #include "nameread.h"
 #include "report.h"
@@ -48,11 +49,6 @@ Name readFrom(const std::uint8_t* data, std::size_t size) {
     return name;
 }
 
-std::string reportFor(const Name& name) {
-    const ReportText text = reportText(name2Codes(name), name.data());
-    return {text.bytes.data(), text.size};
-}
-
 // Consumes `expected` at `pos` in `text`.
 bool take(const std::string& text, std::size_t& pos, const std::string& expected) {
     if (text.compare(pos, expected.size(), expected) != 0)
@@ -61,10 +57,14 @@ bool take(const std::string& text, std::size_t& pos, const std::string& expected
     return true;
 }
 
-void checkLevel(const std::string& report, std::size_t& pos, int number) {
+void checkLevel(const ReportText& text, const std::string& report, std::size_t& pos, int number) {
+    const std::size_t n = static_cast<std::size_t>(number - 1);
     char heading[32];
     std::snprintf(heading, sizeof heading, "\n\nLevel %2d\n--------\n", number);
+    require(text.headings[n].begin == pos + 2 && text.headings[n].end == pos + 10,
+            "the heading where the report says it lies");
     require(take(report, pos, heading), "level blocks numbered 1 to 15 in order");
+    require(text.rows[n].begin == pos, "the rows begin where the report says");
     std::string icons;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
@@ -77,6 +77,7 @@ void checkLevel(const std::string& report, std::size_t& pos, int number) {
         }
         require(take(report, pos, "\n"), "four cells to a row");
     }
+    require(text.rows[n].end == pos - 1, "the rows end where the report says");
     const char* fault =
         fixedCellFault(icons.c_str(), levelValues[static_cast<std::size_t>(number - 1)]);
     require(fault == nullptr, fault == nullptr ? "" : fault);
@@ -86,14 +87,15 @@ void checkLevel(const std::string& report, std::size_t& pos, int number) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Name name = readFrom(data, size);
-    const std::string report = reportFor(name);
+    const ReportText text = reportText(name2Codes(name), name.data());
+    const std::string report(text.bytes.data(), text.size);
     std::size_t pos = 0;
     const std::string shown(name.data());
     require(take(report, pos,
                  std::string(banner) + "A = Axe, W = Holy Water, H = Heart\nName: " + shown),
             "banner, legend and the name up to its first zero byte");
     for (int number = 1; number <= 15; ++number)
-        checkLevel(report, pos, number);
+        checkLevel(text, report, pos, number);
     require(take(report, pos, "\neof\n") && pos == report.size(), "the eof trailer ends it");
     return 0;
 }

@@ -29,10 +29,16 @@ ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
     append(text, "Name: %.*s", static_cast<int>(nameLength), nameCopy);
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
         const Icons icons = levelIcons(n, nameCodes);
-        append(text, "\n\nLevel %2d\n--------\n", static_cast<int>(n + 1));
+        append(text, "%s", "\n\n");
+        text.headings[n].begin = text.size;
+        append(text, "Level %2d", static_cast<int>(n + 1));
+        text.headings[n].end = text.size;
+        append(text, "%s", "\n--------\n");
+        text.rows[n].begin = text.size;
         for (std::size_t r = 0; r < 4; ++r)
             append(text, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
                    icons[4 * r + 3]);
+        text.rows[n].end = text.size - 1;
     }
     append(text, "%s", "\neof\n");
     return text;

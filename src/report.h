@@ -18,10 +18,20 @@ constexpr const char* banner = "Quillmarsh password generator\n"
 // Room for the report of any name: about 1,200 bytes.
 constexpr std::size_t reportSizeMax = 2048;
 
-// A report's bytes: the first `size` of `bytes`.
+// Where a piece of a report lies in its bytes: from `begin` up to `end`.
+struct TextSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// A report's bytes: the first `size` of `bytes`. Level n + 1's heading line
+// lies at `headings[n]` and its four rows at `rows[n]`, each without its
+// last line end.
 struct ReportText {
     std::array<char, reportSizeMax> bytes;
     std::size_t size;
+    std::array<TextSpan, levelValues.size()> headings;
+    std::array<TextSpan, levelValues.size()> rows;
 };
 
 // The whole report text: banner, legend, "Name:" line with `nameCopy` up to

@@ -46,5 +46,30 @@ TEST(ReportText, NameLineShowsTheNameAsTypedAndOnlyItsCodesCount) {
     EXPECT_EQ(typed.substr(typed.find("\n\nLevel")), quill.substr(quill.find("\n\nLevel")));
 }
 
+TEST(ReportText, EachLevelsHeadingAndRowsAreWhereTheirSpansSay) {
+    // Read off the reference report: the heading line, the rule under it,
+    // then four rows of four cells.
+    for (const char* typed : {"", "Belmonts"}) {
+        Name name{};
+        std::string(typed).copy(name.data(), 8);
+        const ReportText text = reportText(name2Codes(name), name.data());
+        const std::string expected = reference(*typed == '\0' ? "empty" : "belmonts");
+        const auto at = [&text](TextSpan span) {
+            EXPECT_LE(span.end, text.size);
+            EXPECT_EQ(text.bytes[span.end], '\n');
+            return std::string(text.bytes.data() + span.begin, span.end - span.begin);
+        };
+        for (std::size_t n = 0; n < levelValues.size(); ++n) {
+            const std::string heading = (n < 9 ? "Level  " : "Level ") + std::to_string(n + 1);
+            const std::size_t found = expected.find("\n\n" + heading + "\n--------\n");
+            ASSERT_NE(found, std::string::npos) << heading;
+            EXPECT_EQ(at(text.headings[n]), heading) << typed;
+            EXPECT_EQ(at(text.rows[n]),
+                      expected.substr(found + 2 + heading.size() + 10, 4 * 13 - 1))
+                << typed << " " << heading;
+        }
+    }
+}
+
 } // namespace
 } // namespace quillmap

@@ -1,8 +1,10 @@
 // The check: a grid of icons set by hand and the engine's verdict on it: its
-// level and a name that gives it, whether it is the typed name's own, or why
-// it is no password. A tap moves a cell on to the next icon; the arrow keys
-// move, an icon's letter sets a cell (Space is the blank's). The large view's
-// button brings a board's grid here.
+// level and a name that gives it (a link to that name's passwords), whether
+// it is the typed name's own, or why it is no password. A tap puts the icon
+// picked in the row of icons above the grid, or with "Next icon" picked moves
+// the cell on to the next icon; the arrow keys move, an icon's letter sets a
+// cell (Space is the blank's). The large view's button brings a board's grid
+// here.
 'use strict';
 
 function setUpCheck(passwords) {
@@ -15,6 +17,26 @@ function setUpCheck(passwords) {
   const verdict = document.getElementById('check-verdict');
   const blank = icons[0];
   const cells = Array(cellCount).fill(blank);
+  // The icon a tap puts: "Next icon" (value "") first and picked, then the
+  // icons as the legend has them, the blank last.
+  const pick = document.getElementById('check-pick');
+  for (const icon of [null, ...icons.slice(1), blank]) {
+    const label = pick.appendChild(element('label'));
+    const radio = label.appendChild(element('input'));
+    radio.type = 'radio';
+    radio.name = 'check-pick';
+    radio.value = icon === null ? '' : String(icons.indexOf(icon));
+    radio.checked = icon === null;
+    if (icon === null) {
+      label.append('Next icon');
+    } else {
+      const { svg, use } = iconSvg();
+      svg.setAttribute('aria-hidden', 'true');
+      svg.classList.add('swatch');
+      drawIcon(use, icon);
+      label.append(svg, element('span', 'visually-hidden', icon.name));
+    }
+  }
   // Until a cell is set, the verdict asks for a grid rather than judge the
   // blank one; Clear starts over.
   let touched = false;
@@ -63,9 +85,12 @@ function setUpCheck(passwords) {
     } else if (yours && typed !== '') {
       verdict.textContent = `This is your level ${level} password.`;
     } else {
-      verdict.textContent = (name === '' ? `Level ${level}, for the empty name.`
-        : `Level ${level}, for the name ${name}, or any name whose letters add up the same.`) +
-        (typed === '' ? '' : ` It is not your level ${level} password.`);
+      // The name found opens its own passwords.
+      const link = element('a', '', name === '' ? 'the empty name' : name);
+      link.href = addressOf({ name, level: null }) || '#name=';
+      verdict.replaceChildren(`Level ${level}, for `, name === '' ? '' : 'the name ', link,
+                              name === '' ? '.' : ', or any name whose letters add up the same.',
+                              typed === '' ? '' : ` It is not your level ${level} password.`);
     }
   }
 
@@ -79,7 +104,8 @@ function setUpCheck(passwords) {
     const k = buttons.indexOf(event.target.closest('button'));
     if (k < 0)
       return;
-    cells[k] = icons[(icons.indexOf(cells[k]) + 1) % icons.length];
+    const picked = pick.querySelector(':checked')?.value ?? '';
+    cells[k] = icons[picked === '' ? (icons.indexOf(cells[k]) + 1) % icons.length : Number(picked)];
     touched = true;
     focusCell(k);
     judge();

@@ -22,6 +22,7 @@ Name name{};
 NameCodes codes{};
 std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
+std::array<std::uint32_t, 4 * levelValues.size()> levelSpans{};
 Verdict verdict{};
 
 // The name from `size` bytes of text, read as the console reads its input.
@@ -51,6 +52,12 @@ EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
         std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * cellCount));
     }
     report = reportText(codes, name.data());
+    for (std::size_t n = 0; n < levelValues.size(); ++n) {
+        levelSpans[4 * n] = static_cast<std::uint32_t>(report.headings[n].begin);
+        levelSpans[4 * n + 1] = static_cast<std::uint32_t>(report.headings[n].end);
+        levelSpans[4 * n + 2] = static_cast<std::uint32_t>(report.rows[n].begin);
+        levelSpans[4 * n + 3] = static_cast<std::uint32_t>(report.rows[n].end);
+    }
     return static_cast<long>(report.size);
 }
 
@@ -106,6 +113,13 @@ EMSCRIPTEN_KEEPALIVE const char* webIconName(std::size_t value) {
 // The report's bytes, as many as webUpdate returned.
 EMSCRIPTEN_KEEPALIVE const char* webReport() {
     return report.bytes.data();
+}
+
+// Where each level's heading line and its four rows lie in the report:
+// per level, level 1 first, four 32-bit offsets, the heading's begin and end,
+// then the rows' begin and end; each end is before the last line end.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* webLevelSpans() {
+    return levelSpans.data();
 }
 
 // Checks the grid of 16 icon letters at `grid`, in row order (they end at a

@@ -99,7 +99,12 @@ function run(passwords) {
   // of all of them is most of the time to the first paint. The boards'
   // space is kept meanwhile.
   const container = document.getElementById('boards');
-  const openBoard = (n) => large.open(n, latest.shown, latest.levels[n - 1], boards[n - 1].button);
+  // The level in the large view, for its Copy, Share and Save image.
+  let largeLevel = 1;
+  const openBoard = (n) => {
+    largeLevel = n;
+    large.open(n, latest.shown, latest.levels[n - 1], boards[n - 1].button);
+  };
   const firstRow = Math.min(levelCount, 3);
   const boards = buildBoards(container, 1, firstRow, cellCount, openBoard);
   const fill = () => latest?.levels.forEach((icons, n) =>
@@ -133,6 +138,7 @@ function run(passwords) {
     forName.textContent = shown === '' ? 'the empty name' : shown;
     document.title = titleFor(shown);
     fill();
+    download.download = `${fileStem(shown)}.txt`;
     offerReport(result.report, false);
   }
 
@@ -207,6 +213,8 @@ function run(passwords) {
       offerReport(latest.report, true);
     buildLegend(document.getElementById('legend'), icons);
     setUpCheck(passwords);
+    setUpTake(() => ({ level: largeLevel, typed: input.value, shown: latest.shown,
+                       icons: latest.levels[largeLevel - 1], text: latest.levelText(largeLevel) }));
     boards.push(...buildBoards(container, firstRow + 1, levelCount, cellCount, openBoard));
     fill();
     performance.mark('boards-drawn');

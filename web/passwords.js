@@ -47,10 +47,11 @@ function passwordsOf(engine) {
   const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
 
   // What the engine makes of `text`: { shown, uncounted, cut, levels,
-  // report }. `shown` is the whole characters of the name read, `uncounted`
-  // those of them whose bytes all give code 0, once each, and `cut` the typed
-  // character that the name's end splits, when its bytes read give code 0
-  // too (else ''). `levels` holds one array of icons per level. Null when the
+  // report, levelText }. `shown` is the whole characters of the name read,
+  // `uncounted` those of them whose bytes all give code 0, once each, and
+  // `cut` the typed character that the name's end splits, when its bytes
+  // read give code 0 too (else ''). `levels` holds one array of icons per
+  // level; levelText(n) is level n's text, as Copy takes it. Null when the
   // text does not fit in memory.
   function read(text) {
     const bytes = encoder.encode(text);
@@ -86,7 +87,12 @@ function passwordsOf(engine) {
     });
     const reportAt = engine.webReport();
     const report = memory.slice(reportAt, reportAt + size);
-    return { shown, uncounted, cut, levels, report };
+    // Level n's heading line and four rows (n 1 up to levelCount), lines as
+    // the report writes them.
+    const spans = new Uint32Array(memory.buffer, engine.webLevelSpans(), 4 * levelCount).slice();
+    const part = (at) => decoder.decode(report.subarray(spans[at], spans[at + 1]));
+    const levelText = (n) => `${part(4 * n - 4)}\n${part(4 * n - 2)}`;
+    return { shown, uncounted, cut, levels, report, levelText };
   }
 
   // The engine's verdict on a grid, `cells` holding its icons, for the name

@@ -32,6 +32,9 @@
 //   page.requests()               the addresses the page has asked for
 //   page.beforeScripts(fn)        fn runs before the page's own scripts
 //   page.download(act)            after act(), the file saved: { name, bytes }
+//   page.clipboard()              the clipboard's text, read by a click in
+//                                 the page; from disk where
+//                                 unless('clipboardFromDisk') lets a test in
 //   page.chromium, page.cdp       puppeteer's page and a DevTools session,
 //                                 where unless('devtools') (or 'fontSizes',
 //                                 for Page.setFontSizes) lets a test in
@@ -73,6 +76,7 @@ const cannot = {
     serviceWorker: 'in automation mode WebKitGTK registers the service worker, which never controls the page',
     beforeScripts: 'WebDriver runs nothing in a page before its own scripts',
     renderBlocking: 'WebKitGTK paints before a script marked blocking="render" has run',
+    clipboardFromDisk: 'WebKitGTK asks the player before a page opened from disk reads the clipboard',
   },
 }[engine];
 
@@ -248,6 +252,30 @@ const common = {
   },
 };
 
+// Reads the clipboard as a page may: in a click's handler, on a button of
+// the harness's own put into the open dialog (the rest of the page is inert
+// then) or the page. Chromium asks for the permission first.
+async function readClipboard(page, grant) {
+  await grant?.();
+  await page.evaluate(() => {
+    const button = document.createElement('button');
+    button.id = 'harness-paste';
+    button.textContent = 'Paste';
+    button.addEventListener('click', () => navigator.clipboard.readText().then(
+      (text) => { window.harnessPasted = { text }; }, (error) => { window.harnessPasted = { error: String(error) }; }));
+    (document.querySelector('dialog[open]') ?? document.body).append(button);
+  });
+  await page.click('#harness-paste');
+  const read = await page.waitFor(() => window.harnessPasted);
+  await page.evaluate(() => {
+    document.getElementById('harness-paste').remove();
+    delete window.harnessPasted;
+  });
+  if (read.error !== undefined)
+    throw new Error(`the clipboard could not be read: ${read.error}`);
+  return read.text;
+}
+
 // What the page's own timeline says it loaded: the document and every
 // resource, addresses only.
 const loadedByPage = (page) => page.evaluate(() =>
@@ -307,6 +335,9 @@ async function launchPuppeteer() {
             // history.replaceState that drops the fragment.
             url: () => p.evaluate(() => location.href),
             close: () => p.close(),
+            clipboard: () => readClipboard(page, () => engine === 'chromium' && own.overridePermissions(
+              p.url().startsWith('file:') ? 'file:///' : new URL(p.url()).origin,
+              ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write'])),
             click: (selector) => p.click(selector),
             mouse: (x, y, button = 'left') => p.mouse.click(x, y, { button }),
             async touch(x, y, holdMs) {
@@ -472,6 +503,9 @@ async function launchWebKit() {
             url: async () => {
               await use();
               return call('GET', '/url');
+            },
+            clipboard() {
+              return readClipboard(page);
             },
             async close() {
               await use();

@@ -169,6 +169,9 @@ test('the keyboard: one tab stop, arrow keys, and keys that set a cell', async (
   const { page, close } = await openCheck();
   const focused = () => page.evaluate(() => document.activeElement.dataset.cell ?? document.activeElement.id);
   await focus(page, '#print');
+  // The pick of what a tap puts comes first: one tab stop, its choice.
+  await page.press('Tab');
+  assert.ok(await page.evaluate(() => document.activeElement.matches('#check-pick input:checked')));
   await page.press('Tab');
   assert.equal(await focused(), '0');
   await page.press('Tab');
@@ -222,6 +225,90 @@ test('a tap moves a cell on; Clear empties the grid', async () => {
   assert.deepEqual(await cellsOf(page), Array(16).fill(''));
   // Cleared, it starts over and asks again.
   assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cell: -1, text: asking });
+  await close();
+});
+
+test('a picked icon is what a tap puts; "Next icon" moves a cell on again; the keys stay as they are', async () => {
+  const { page, close } = await openCheck();
+  const picks = await page.$$eval('#check-pick input', (found) =>
+    found.map((r) => [r.type, r.name, r.checked, r.labels[0].textContent.trim()]));
+  assert.deepEqual(picks, [['radio', 'check-pick', true, 'Next icon'], ['radio', 'check-pick', false, 'Axe'],
+                           ['radio', 'check-pick', false, 'Holy Water'], ['radio', 'check-pick', false, 'Heart'],
+                           ['radio', 'check-pick', false, 'blank']]);
+  const pickIcon = (name) => page.$$eval('#check-pick input', (found, n) =>
+    found.find((r) => r.labels[0].textContent.trim() === n).click(), name);
+  const cell = (k) => attributeOf(page, `#check [data-cell="${k}"]`, 'data-icon');
+
+  // Simon's level 15, one tap for each icon with the icon picked first.
+  const grid = nativeGrids('Simon')[14];
+  const names = { A: 'Axe', W: 'Holy Water', H: 'Heart' };
+  let taps = 0;
+  for (const letter of ['A', 'W', 'H']) {
+    await pickIcon(names[letter]);
+    for (const [k, icon] of grid.entries()) {
+      if (icon === letter) {
+        await page.click(`#check [data-cell="${k}"]`);
+        ++taps;
+      }
+    }
+  }
+  assert.deepEqual(await cellsOf(page), grid);
+  assert.equal(taps, grid.filter((icon) => icon !== '').length);
+  await type(page, 'Simon');
+  assert.equal((await verdictOf(page)).text, 'This is your level 15 password.');
+
+  // A tap again puts the same icon; the blank, picked, clears a cell.
+  await pickIcon('Heart');
+  await page.click('#check [data-cell="0"]');
+  await page.click('#check [data-cell="0"]');
+  assert.equal(await cell(0), 'H');
+  await pickIcon('blank');
+  await page.click('#check [data-cell="0"]');
+  assert.equal(await cell(0), '');
+  // The keyboard sets what its key says, whatever is picked.
+  await focus(page, '#check [data-cell="0"]');
+  await page.press('w');
+  assert.equal(await cell(0), 'W');
+  // The arrow keys move the pick, as in any radio group.
+  await focus(page, '#check-pick input:checked');
+  await page.press('ArrowLeft');
+  assert.equal(await page.$eval('#check-pick input:checked', (r) => r.labels[0].textContent.trim()), 'Heart');
+  await pickIcon('Next icon');
+  const seen = [];
+  for (let i = 0; i < 4; ++i) {
+    await page.click('#check [data-cell="0"]');
+    seen.push(await cell(0));
+  }
+  assert.deepEqual(seen, ['H', '', 'A', 'W']);
+  await close();
+});
+
+test('the name that the verdict finds is a link that opens its passwords', async () => {
+  const { page, close } = await openCheck();
+  await type(page, 'Simon');
+  const cases = [
+    // The empty name's level 1 with row 1, column 4 an Axe: the name "3".
+    { grid: 'H  A' + 'A  H' + '    ' + ' H  ', name: '3', text: 'the name 3', level: '1' },
+    { grid: 'H  W' + 'A  H' + '    ' + ' H  ', name: '', text: 'the empty name', level: '1' },
+  ];
+  for (const c of cases) {
+    await setGrid(page, c.grid);
+    const link = await page.$eval('#check-verdict a', (a) => {
+      const box = a.getBoundingClientRect();
+      return { text: a.textContent, href: a.getAttribute('href'), big: box.width >= 44 && box.height >= 44 };
+    });
+    assert.deepEqual(link, { text: c.name || 'the empty name', href: `#name=${c.name}`, big: true });
+    assert.ok((await verdictOf(page)).text.includes(`for ${c.text}`));
+    await page.click('#check-verdict a');
+    await page.waitFor((name) => document.getElementById('name').value === name, c.name);
+    assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), nativeGrids(c.name), c.name);
+    const v = await verdictOf(page);
+    assert.equal(v.level, c.level);
+    if (c.name !== '')
+      assert.equal(v.text, `This is your level ${c.level} password.`);
+    assert.equal(await page.$$eval('#check-verdict a', (found) => found.length), c.name === '' ? 1 : 0);
+    await type(page, 'Simon');
+  }
   await close();
 });
 

@@ -63,3 +63,25 @@ test('a click right after typing saves the report for the name now typed', async
   }
   await context.close();
 });
+
+test('the report is saved under the name as shown, made safe for a file name', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  const cases = [
+    { typed: 'Simon', file: 'quillmap-Simon.txt' },
+    { typed: '', file: 'quillmap-empty.txt' },
+    { typed: '   ', file: 'quillmap-empty.txt' },
+    { typed: 'Simonbelmont', file: 'quillmap-Simonbel.txt' },
+    { typed: 'Zoë', file: 'quillmap-Zoë.txt' },
+    { typed: '../a\\b:c', file: 'quillmap-___a_b_c.txt' },
+    { typed: '<*?|">', file: 'quillmap-______.txt' },
+    { typed: 'a.b-c_d', file: 'quillmap-a_b_c_d.txt' },
+  ];
+  for (const { typed, file } of cases) {
+    await type(page, typed);
+    const { name, bytes } = await page.download(() => page.click('a#download'));
+    assert.equal(name, file, JSON.stringify(typed));
+    assert.ok(bytes.equals(nativeReport(typed)), JSON.stringify(typed));
+  }
+  await context.close();
+});

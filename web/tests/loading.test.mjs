@@ -3,7 +3,8 @@
 // other origin, the manifest only where it can load; without WebAssembly or
 // JavaScript, or with an engine that does not load, compile or run, the page
 // says what is wrong and offers no control; and all of it, the manifest, the
-// worker and the icons included, fits in 36 KiB gzipped.
+// worker and the icons included, fits in 36 KiB with each file gzipped on
+// its own, as a server sends them.
 import { can, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';

@@ -1,0 +1,134 @@
+// A board taken away from the large view: its block of the report copied as
+// text, its level's link shared (or copied where the browser cannot share),
+// or its picture saved as a PNG, drawn on a canvas from the page's own icon
+// drawings. The view's status says how each went.
+'use strict';
+
+// Draws the icon drawn by symbol `#icon-LETTER` into the square of side
+// `size` at x, y; a blank has no drawing. Its paths are the page's own, with
+// their SVG paint: a fill (black unless said), a stroke only where one is
+// given.
+function paintIcon(context, letter, x, y, size) {
+  const symbol = document.getElementById(`icon-${letter}`);
+  if (symbol === null)
+    return;
+  const box = symbol.viewBox.baseVal;
+  context.save();
+  context.translate(x, y);
+  context.scale(size / box.width, size / box.height);
+  context.translate(-box.x, -box.y);
+  for (const part of symbol.querySelectorAll('path')) {
+    const path = new Path2D(part.getAttribute('d'));
+    const paint = (name, fallback) => part.getAttribute(name) ?? fallback;
+    if (paint('fill', '#000') !== 'none') {
+      context.fillStyle = paint('fill');
+      context.fill(path);
+    }
+    if (paint('stroke', 'none') !== 'none') {
+      context.strokeStyle = paint('stroke');
+      context.lineWidth = Number(paint('stroke-width', 1));
+      context.lineCap = paint('stroke-linecap', 'butt');
+      context.lineJoin = paint('stroke-linejoin', 'miter');
+      context.stroke(path);
+    }
+  }
+  context.restore();
+}
+
+// The board as a picture 512 px wide, in the large view's colours: the
+// level, the name as shown, then the grid. Resolves to a PNG blob.
+function boardPicture(level, shown, icons, look) {
+  const side = Math.round(Math.sqrt(icons.length));
+  const width = 512;
+  const margin = 24;
+  const gap = 8;
+  const top = 112;
+  const grid = width - 2 * margin;
+  const cell = (grid - (side + 1) * gap) / side;
+  const canvas = element('canvas');
+  canvas.width = width;
+  canvas.height = top + grid + margin;
+  const context = canvas.getContext('2d');
+  context.fillStyle = look.page;
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.fillStyle = look.text;
+  context.font = 'bold 36px system-ui, sans-serif';
+  context.fillText(`Level ${level}`, margin, 56);
+  context.font = '26px system-ui, sans-serif';
+  context.fillText(`Name: ${shown === '' ? '(empty)' : shown}`, margin, 94);
+  context.strokeStyle = look.line;
+  context.lineWidth = 4;
+  context.beginPath();
+  context.roundRect(margin + 2, top + 2, grid - 4, grid - 4, 12);
+  context.stroke();
+  icons.forEach((icon, k) => {
+    const x = margin + gap + (k % side) * (cell + gap);
+    const y = top + gap + Math.floor(k / side) * (cell + gap);
+    context.fillStyle = look.tile;
+    context.lineWidth = 3;
+    context.beginPath();
+    context.roundRect(x + 1.5, y + 1.5, cell - 3, cell - 3, 6);
+    context.fill();
+    context.stroke();
+    paintIcon(context, icon.letter, x + 6, y + 6, cell - 12);
+  });
+  return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+}
+
+// `current()` gives the board in the large view: { level, typed, shown,
+// icons, text }, text being its block of the report.
+function setUpTake(current) {
+  const dialog = document.getElementById('large');
+  const status = document.getElementById('large-status');
+  const say = (text) => { status.textContent = text; };
+  let pictureUrl = null;
+  dialog.addEventListener('close', () => say(''));
+
+  // Resolves to whether the text went onto the clipboard.
+  const copy = (text) => Promise.resolve().then(() => navigator.clipboard.writeText(text)).then(() => true, () => false);
+
+  const act = (id, action) => document.getElementById(id).addEventListener('click', () => {
+    say('');
+    action(current());
+  });
+
+  act('large-copy', async ({ text }) => {
+    say(await copy(text) ? 'Copied' : 'This browser does not let the page copy here.');
+  });
+
+  act('large-share', async ({ level, typed, shown }) => {
+    const url = new URL(addressOf({ name: typed, level }), location.href).href;
+    const title = `quillmap: level ${level} for ${shown === '' ? 'the empty name' : shown}`;
+    try {
+      if (!navigator.share)
+        throw new Error('no Web Share');
+      await navigator.share({ title, url });
+      say('Shared');
+      return;
+    } catch (error) {
+      if (error.name === 'AbortError') {
+        say('Not shared');
+        return;
+      }
+    }
+    say(await copy(url) ? 'Sharing is not available here, so the link is copied.'
+      : `Sharing and copying are not available here. The link: ${url}`);
+  });
+
+  act('large-image', async ({ level, shown, icons }) => {
+    const cell = dialog.querySelector('.cell');
+    const look = { page: getComputedStyle(dialog).backgroundColor, text: getComputedStyle(dialog).color,
+                   tile: getComputedStyle(cell).backgroundColor, line: getComputedStyle(cell).borderTopColor };
+    const picture = await boardPicture(level, shown, icons, look);
+    if (pictureUrl !== null)
+      URL.revokeObjectURL(pictureUrl);
+    pictureUrl = URL.createObjectURL(picture);
+    const link = element('a');
+    link.href = pictureUrl;
+    link.download = `${fileStem(shown)}-level-${level}.png`;
+    dialog.append(link);
+    link.click();
+    link.remove();
+    say(`Saved as ${link.download}`);
+  });
+}
