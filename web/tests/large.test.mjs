@@ -105,22 +105,28 @@ test('Enter right after it opens leaves it open: the focus is on no action', asy
 });
 
 test('"Go to level" comes before the boards, the first stops after the field, in one row', async () => {
+  // A page of its own: on the shared one, the focus that follows the last
+  // closing of the large view can land after the click below.
+  const own = await browser.newContext({ width: 375, height: 812 });
+  const at = await openPage(own, `${server.origin}/`);
+  await type(at, 'Simonbelmont');
   // A real click: WebKit starts the Tab order from where a person last
   // clicked, not from a script's focus.
-  await page.click('input#name');
+  await at.click('input#name');
   const stops = [];
   for (let i = 0; i < 16; ++i) {
-    await page.press('Tab');
-    stops.push(await page.evaluate(() => {
+    await at.press('Tab');
+    stops.push(await at.evaluate(() => {
       const e = document.activeElement;
       return e.closest('#level-links') ? `link ${e.textContent.replace('Level ', '')}` : e.closest('[data-level]') ? 'board' : e.id;
     }));
   }
   assert.deepEqual(stops, [...[...Array(15)].map((_, i) => `link ${i + 1}`), 'board']);
-  const tops = await page.$$eval('#level-links a', (links) => links.map((a) => Math.round(a.getBoundingClientRect().top)));
+  const tops = await at.$$eval('#level-links a', (links) => links.map((a) => Math.round(a.getBoundingClientRect().top)));
   assert.equal(new Set(tops).size, 1, `the links' tops: ${tops}`);
-  assert.ok(await page.evaluate(() => document.getElementById('level-links').getBoundingClientRect().bottom <
-                                      document.getElementById('boards').getBoundingClientRect().top));
+  assert.ok(await at.evaluate(() => document.getElementById('level-links').getBoundingClientRect().bottom <
+                                    document.getElementById('boards').getBoundingClientRect().top));
+  await own.close();
 });
 
 // In every orientation the large grid is at least 1.25 times the page's
