@@ -15,11 +15,12 @@
 #
 # The one time stamp that the packages carry is SOURCE_DATE_EPOCH (seconds
 # since 1970, https://reproducible-builds.org/specs/source-date-epoch/): the
-# environment's when it sets one; otherwise the date of the commit being
-# built; in a tree that is not a git checkout (a source archive), the date of
-# the changelog's top entry, which is what dpkg takes for a Debian package.
-# dpkg-buildpackage sets it from the changelog unless the environment has one;
-# .ci/package gives it the commit's.
+# environment's when it sets one; otherwise, for a released top entry, that
+# entry's date, which a git checkout and a source archive (git archive) of
+# it share, and which dpkg-buildpackage takes for a Debian package too; for
+# an UNRELEASED one, the date of the commit being built, or the entry's date
+# in a tree that is not a git checkout. .ci/version --epoch prints it by
+# this rule, for the scripts that package and record the build.
 
 get_filename_component(quillmap_source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(changelog "${quillmap_source_dir}/debian/changelog")
@@ -53,11 +54,13 @@ else()
   set(QUILLMAP_VERSION "${changelog_Version}")
 endif()
 
-if(CMAKE_SCRIPT_MODE_FILE)
+if(CMAKE_SCRIPT_MODE_FILE AND NOT QUILLMAP_PRINT STREQUAL "epoch")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${QUILLMAP_VERSION}")
   return()
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
+endif()
 
 # The man page's date: the day of the changelog's top entry, in UTC.
 execute_process(COMMAND date -u -d "@${changelog_Timestamp}" +%Y-%m-%d
@@ -71,6 +74,9 @@ set(QUILLMAP_SOURCE_DATE_EPOCH "")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(QUILLMAP_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
   set(epoch_from "the environment")
+elseif(NOT changelog_Distribution STREQUAL "UNRELEASED")
+  set(QUILLMAP_SOURCE_DATE_EPOCH "${changelog_Timestamp}")
+  set(epoch_from "the released changelog entry")
 else()
   # The commit's date, if this tree is a git checkout of its own, and not
   # a source archive unpacked inside some other repository.
@@ -98,7 +104,8 @@ else()
       set(epoch_from "the commit's date")
       # A new commit or checkout moves HEAD and appends to its log: configure
       # again then, for the new date.
-      if(EXISTS "${git_dir}/logs/HEAD")
+      if(CMAKE_SCRIPT_MODE_FILE)
+      elseif(EXISTS "${git_dir}/logs/HEAD")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
       else()
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/HEAD")
@@ -113,5 +120,9 @@ endif()
 if(NOT QUILLMAP_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is \"${QUILLMAP_SOURCE_DATE_EPOCH}\", "
                       "not a number of seconds since 1970")
+endif()
+if(CMAKE_SCRIPT_MODE_FILE)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${QUILLMAP_SOURCE_DATE_EPOCH}")
+  return()
 endif()
 message(STATUS "SOURCE_DATE_EPOCH: ${QUILLMAP_SOURCE_DATE_EPOCH}, from ${epoch_from}")
