@@ -283,6 +283,11 @@ const loadedByPage = (page) => page.evaluate(() =>
 
 // Chromium and Firefox through puppeteer-core, loaded only here: the
 // Lighthouse script uses this file without the test packages.
+// A browser saves a download whose name is not ASCII as "download" unless
+// its locale is UTF-8, as a desktop's is; a bare container's is C.
+const utf8Locale = /utf-?8/i.test(process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '')
+  ? {} : { LC_ALL: 'C.UTF-8' };
+
 async function launchPuppeteer() {
   const { default: puppeteer } = await import('puppeteer-core');
   const firefoxDownloads = scratch('downloads');
@@ -290,11 +295,12 @@ async function launchPuppeteer() {
     browser: 'firefox', executablePath: process.env.QUILLMAP_FIREFOX ?? '/usr/bin/firefox-esr',
     // Firefox refuses to run as root with a HOME of another user's, as a CI
     // container's is: a home of its own.
-    env: { ...process.env, HOME: scratch('home') },
+    env: { ...process.env, ...utf8Locale, HOME: scratch('home') },
     extraPrefsFirefox: { 'browser.download.dir': firefoxDownloads, 'browser.download.folderList': 2,
                          'browser.download.useDownloadDir': true,
                          'browser.download.always_ask_before_handling_new_types': false },
-  } : { executablePath: chromiumPath(), args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
+  } : { executablePath: chromiumPath(), env: { ...process.env, ...utf8Locale },
+        args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
   const browser = await puppeteer.launch({ headless: true, protocolTimeout: 60000, ...options });
   return {
     version: () => browser.version(),
@@ -572,7 +578,7 @@ async function startSession(display, home) {
   for (let attempt = 1; ; ++attempt) {
     const port = await freePort();
     const child = spawn('WebKitWebDriver', [`--port=${port}`],
-                        { env: { ...process.env, DISPLAY: display, HOME: home }, stdio: 'ignore' });
+                        { env: { ...process.env, ...utf8Locale, DISPLAY: display, HOME: home }, stdio: 'ignore' });
     let sessionPath = '';
     const call = async (method, where, body, seconds = 60) => {
       const response = await fetch(`http://127.0.0.1:${port}${sessionPath}${where}`, {
