@@ -3,8 +3,6 @@
 // the links to each level, all from the engine's tables.
 'use strict';
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
-
 function element(name, className, text) {
   const made = document.createElement(name);
   if (className)
@@ -14,20 +12,14 @@ function element(name, className, text) {
   return made;
 }
 
-function iconSvg() {
-  const svg = document.createElementNS(SVG_NS, 'svg');
-  svg.setAttribute('viewBox', '0 0 32 32');
-  const use = document.createElementNS(SVG_NS, 'use');
-  svg.append(use);
-  return { svg, use };
-}
-
-// Points `use` at the icon's drawing; a blank has none.
-function drawIcon(use, icon) {
-  if (icon.letter.trim() === '')
-    use.removeAttribute('href');
-  else
-    use.setAttribute('href', `#icon-${icon.letter}`);
+// A tile that shows `icon`. An icon is drawn by the stylesheet, in a
+// `.icon` inside whatever names it by its data-icon (the blank's is "", no
+// drawing), so that a new icon in a cell is painted and not laid out.
+function iconTile(className, icon) {
+  const tile = element('span', className);
+  tile.dataset.icon = icon.letter.trim();
+  tile.append(element('span', 'icon'));
+  return tile;
 }
 
 // A square grid of `cellCount` cells as a table of rows, each row headed by
@@ -46,11 +38,10 @@ function buildGrid(cellCount) {
     for (let column = 0; column < side; ++column) {
       const cell = element('span', 'cell');
       cell.setAttribute('role', 'cell');
-      const { svg, use } = iconSvg();
-      svg.setAttribute('role', 'img');
-      cell.append(svg);
+      const picture = cell.appendChild(element('span', 'icon'));
+      picture.setAttribute('role', 'img');
       line.append(cell);
-      cells.push({ cell, svg, use, icon: null });
+      cells.push({ cell, picture, icon: null });
     }
     grid.append(line);
   }
@@ -63,8 +54,7 @@ function showIcon(entry, icon) {
     return;
   entry.icon = icon;
   entry.cell.dataset.icon = icon.letter.trim();
-  entry.svg.setAttribute('aria-label', icon.name);
-  drawIcon(entry.use, icon);
+  entry.picture.setAttribute('aria-label', icon.name);
 }
 
 // The boards of levels `first` to `last`, each a heading whose button opens
@@ -97,11 +87,7 @@ function buildLegend(list, icons) {
   const isBlank = (icon) => icon.letter.trim() === '';
   for (const icon of [...icons.filter((each) => !isBlank(each)), ...icons.filter(isBlank)]) {
     const item = element('li');
-    const { svg, use } = iconSvg();
-    svg.setAttribute('aria-hidden', 'true');
-    svg.classList.add('swatch');
-    drawIcon(use, icon);
-    item.append(svg, isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`);
+    item.append(iconTile('swatch', icon), isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`);
     list.append(item);
   }
 }

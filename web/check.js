@@ -7,6 +7,8 @@
 // here.
 'use strict';
 
+// Sets up the check; returns its verdict's update, for the page to call
+// once the typed name has changed.
 function setUpCheck(passwords) {
   const { cellCount, icons } = passwords;
   const { check } = passwords;
@@ -30,11 +32,7 @@ function setUpCheck(passwords) {
     if (icon === null) {
       label.append('Next icon');
     } else {
-      const { svg, use } = iconSvg();
-      svg.setAttribute('aria-hidden', 'true');
-      svg.classList.add('swatch');
-      drawIcon(use, icon);
-      label.append(svg, element('span', 'visually-hidden', icon.name));
+      label.append(iconTile('swatch', icon), element('span', 'visually-hidden', icon.name));
     }
   }
   // Until a cell is set, the verdict asks for a grid rather than judge the
@@ -49,10 +47,7 @@ function setUpCheck(passwords) {
     button.type = 'button';
     button.dataset.cell = String(k);
     button.tabIndex = k === 0 ? 0 : -1;
-    const { svg, use } = iconSvg();
-    svg.setAttribute('aria-hidden', 'true');
-    button.append(svg);
-    button.use = use;
+    button.append(element('span', 'icon'));
     return button;
   });
 
@@ -65,7 +60,6 @@ function setUpCheck(passwords) {
       const icon = cells[k];
       button.dataset.icon = icon.letter.trim();
       button.setAttribute('aria-label', `Row ${Math.floor(k / side) + 1}, column ${k % side + 1}: ${icon.name}`);
-      drawIcon(button.use, icon);
       button.classList.toggle('fault', k === cell);
       if (k === cell)
         button.setAttribute('aria-describedby', 'check-verdict');
@@ -151,7 +145,6 @@ function setUpCheck(passwords) {
     judge();
   });
 
-  input.addEventListener('input', judge);
   window.addEventListener('hashchange', judge);
 
   // The large view's board, brought here: the focus follows it once the
@@ -170,4 +163,5 @@ function setUpCheck(passwords) {
   });
 
   judge();
+  return judge;
 }

@@ -52,6 +52,21 @@ function afterPaint(then) {
   setTimeout(once, 250);
 }
 
+// `then`, once after the next paint however often it is asked for before
+// that.
+function afterPaintOnce(then) {
+  let asked = false;
+  return () => {
+    if (asked)
+      return;
+    asked = true;
+    afterPaint(() => {
+      asked = false;
+      then();
+    });
+  };
+}
+
 // A character as the notes name it: in quotes, a combining mark on a dotted
 // circle; by its code, one that shows nothing (a joiner, a direction mark, a
 // space of another kind).
@@ -154,16 +169,27 @@ function run(passwords) {
       board.button.focus({ preventScroll: true });
   }
 
-  input.addEventListener('input', (event) => {
+  // A keystroke is painted in the field first, at once; the boards and the
+  // check follow in the frame after, with every keystroke typed meanwhile.
+  // On a slow phone, typing keeps the pace of a plain field.
+  let typedAt = null;
+  let judge = null;
+  const redraw = afterPaintOnce(() => {
     const begun = performance.now();
-    level = null;
     update();
+    judge?.();
     // Keystroke to updated boards, and the page's own part of it, for the
-    // benchmark.
+    // benchmark and the tests.
     const done = performance.now();
-    performance.measure('update', { start: event.timeStamp, end: done });
+    performance.measure('update', { start: typedAt, end: done });
     performance.measure('update-work', { start: begun, end: done });
+    typedAt = null;
     keeper.soon();
+  });
+  input.addEventListener('input', (event) => {
+    level = null;
+    typedAt ??= event.timeStamp;
+    redraw();
   });
   // Enter ("Go" on a phone's keyboard) is done typing: the keyboard goes,
   // and the first board comes whole into view with the focus.
@@ -212,7 +238,7 @@ function run(passwords) {
     if (latest !== null)
       offerReport(latest.report, true);
     buildLegend(document.getElementById('legend'), icons);
-    setUpCheck(passwords);
+    judge = setUpCheck(passwords);
     setUpTake(() => ({ level: largeLevel, typed: input.value, shown: latest.shown,
                        icons: latest.levels[largeLevel - 1], text: latest.levelText(largeLevel) }));
     boards.push(...buildBoards(container, firstRow + 1, levelCount, cellCount, openBoard));

@@ -1,6 +1,7 @@
 // Copies the site's own files into the site folder without what only a
 // reader needs: comments, indentation and empty lines; the manifest and the
-// SVG without spaces between their parts. A script must parse to the same
+// SVG without spaces between their parts. The page's icon drawings become
+// files of their own too. A script must parse to the same
 // program as before, or the build stops.
 //   node strip.mjs SITE_DIR FILE...
 import fs from 'node:fs';
@@ -45,4 +46,10 @@ for (const file of files) {
     process.exit(1);
   }
   fs.writeFileSync(out, stripped);
+  // The page's icon drawings, each also a file of its own, cell-LETTER.svg,
+  // that the stylesheet draws the cells with.
+  for (const [, letter, viewBox, drawing] of stripped.matchAll(/<symbol id="icon-(\w)" viewBox="([^"]*)">([\s\S]*?)<\/symbol>/g)) {
+    fs.writeFileSync(path.join(siteDir, `cell-${letter}.svg`),
+                     `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${viewBox}">${drawing}</svg>\n`);
+  }
 }

@@ -629,12 +629,18 @@ export function waitForBoards(page) {
   return page.waitFor(() => performance.getEntriesByName('boards-drawn').length > 0);
 }
 
-// Sets the field's text as a paste does: one input event.
-export function type(page, text) {
-  return page.$eval('input#name', (input, value) => {
+// Sets the field's text as a paste does: one input event; then waits for
+// the page to have followed it (its next 'update' measure), or to have
+// said that it cannot.
+export async function type(page, text) {
+  const updates = await page.$eval('input#name', (input, value) => {
+    const before = performance.getEntriesByName('update').length;
     input.value = value;
     input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+    return before;
   }, text);
+  await page.waitFor((n) => performance.getEntriesByName('update').length > n ||
+                            document.getElementById('alert').textContent !== '', updates);
 }
 
 export const focus = (page, selector) => page.$eval(selector, (e) => e.focus());

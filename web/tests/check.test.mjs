@@ -52,10 +52,17 @@ async function setGrid(page, grid) {
 }
 
 // Opens level `level`'s board large and brings its grid to the check.
+// Brings level `level`'s board to the check through its large view; done
+// once the view's close event has been handled, as it comes a task after.
 async function checkBoard(page, level) {
   await page.click(`[data-level="${level}"] button`);
+  await page.evaluate(() => {
+    window.largeClosed = false;
+    document.getElementById('large').addEventListener('close', () => setTimeout(() => { window.largeClosed = true; }),
+                                                      { once: true });
+  });
   await page.click('#large-check');
-  await page.waitFor(() => !document.getElementById('large').open);
+  await page.waitFor(() => window.largeClosed);
 }
 
 const asking = 'Set the grid you have, to see which level it opens.';
@@ -322,7 +329,8 @@ test('from a board\'s large view to the check: focus, view, and no level marks o
     const r = document.getElementById('check').getBoundingClientRect();
     return { top: r.top, bottom: r.bottom, height: window.innerHeight };
   });
-  assert.ok(box.top >= 0 && box.top < box.height / 2, `the check is not in view: ${JSON.stringify(box)}`);
+  // Its edge, that is, to within a pixel: the page scrolls by whole ones.
+  assert.ok(box.top > -1 && box.top < box.height / 2, `the check is not in view: ${JSON.stringify(box)}`);
   assert.equal((await verdictOf(page)).text, 'This is your level 12 password.');
   const marked = await page.$$eval('[data-level]', (found) =>
     found.map((e) => [e.dataset.level, e.classList.contains('board'), e.closest('#check, #large') === null]));

@@ -92,7 +92,7 @@ test('under forced colours every cell keeps its lines and every icon its colours
   await type(page, 'Simonbelmont');
   assert.ok(await page.evaluate(() => matchMedia('(forced-colors: active)').matches));
   assert.deepEqual(await undrawnLines(page, cells, 3), []);
-  const kept = await page.$$eval(`${cells} svg, .swatch`, (svgs) => svgs.map((s) => getComputedStyle(s).forcedColorAdjust));
+  const kept = await page.$$eval(`${cells} .icon, .swatch`, (svgs) => svgs.map((s) => getComputedStyle(s).forcedColorAdjust));
   assert.deepEqual(new Set(kept), new Set(['none']));
   await page.screenshot(path.join(shots, 'page-forced-colors.png'));
   await context.close();

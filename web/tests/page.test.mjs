@@ -139,11 +139,13 @@ describe('served from 127.0.0.1', () => {
     assert.deepEqual(legend, [...Object.entries(names).map(([letter, name]) => `${letter} = ${name}`), 'blank']);
     names[''] = 'blank';
 
-    const seen = await page.$$eval('[data-level] [data-icon] svg', (svgs) =>
-      svgs.map((s) => [s.parentElement.dataset.icon, s.getAttribute('role'), s.getAttribute('aria-label')]));
+    // Each heard by its name, and drawn from its own file (a blank from none).
+    const seen = await page.$$eval('[data-level] [data-icon] .icon', (pictures) =>
+      pictures.map((p) => [p.parentElement.dataset.icon, p.getAttribute('role'), p.getAttribute('aria-label'),
+                           getComputedStyle(p).backgroundImage.match(/cell-\w\.svg|^none$/)?.[0]]));
     assert.equal(seen.length, 15 * 16);
-    for (const [icon, role, label] of seen)
-      assert.deepEqual([role, label], ['img', names[icon]]);
+    for (const [icon, role, label, drawing] of seen)
+      assert.deepEqual([role, label, drawing], ['img', names[icon], icon === '' ? 'none' : `cell-${icon}.svg`]);
     assert.deepEqual(new Set(seen.map(([icon]) => icon)), new Set(Object.keys(names)));
   });
 

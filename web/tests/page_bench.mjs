@@ -79,9 +79,18 @@ if (engine === 'chromium') {
 
   // Each keystroke's time to its next paint: the longest event of its
   // interaction that Event Timing reports (at 16 ms or more; one it leaves
-  // out counts as 16 ms), typed as a person types, a key each 150 ms.
+  // out counts as 16 ms), typed as a person types, a key each 150 ms. And
+  // for the page, each keystroke's time until its boards were painted: the
+  // frame after the update the page measures.
   async function keystrokes(folder) {
     const { own, p } = await slowPage();
+    await p.beforeScripts(() => {
+      new PerformanceObserver((list) => {
+        for (const m of list.getEntries())
+          if (m.name === 'update')
+            requestAnimationFrame(() => setTimeout(() => performance.measure('update-painted', { start: m.startTime })));
+      }).observe({ type: 'measure' });
+    });
     await p.goto(`${both.origin}/${folder}/`);
     await p.waitFor(() => document.readyState === 'complete' &&
                     (!document.querySelector('script') || performance.getEntriesByName('boards-drawn').length > 0));
@@ -102,6 +111,7 @@ if (engine === 'chromium') {
       times.push(await p.evaluate((n) => [...window.benchEvents.values()].slice(n).reduce((a, b) => Math.max(a, b), 16),
                                   before));
     }
+    times.painted = await p.evaluate(() => performance.getEntriesByName('update-painted').map((m) => m.duration));
     await own.close();
     return times;
   }
@@ -145,6 +155,7 @@ if (engine === 'chromium') {
     }
     console.log(`${name}, 4x CPU, keystroke to next paint: ${spread(typed.page)}; stripped ${spread(typed.stripped)}; ` +
                 `ratio ${(median(typed.page) / median(typed.stripped)).toFixed(2)}`);
+    console.log(`${name}, 4x CPU, keystroke to boards painted: ${spread(typed.page.painted)}`);
     const board = loaded.page.map((t) => t.board);
     const first = loaded.stripped.map((t) => t.paint);
     console.log(`${name}, 4x CPU, cold load: level 1's board painted ${spread(board)}; its first paint ` +
