@@ -130,8 +130,8 @@ test('"Go to level" comes before the boards, the first stops after the field, in
 });
 
 // In every orientation the large grid is at least 1.25 times the page's
-// board and whole on the screen; on a turned screen the title and the
-// buttons stand beside it.
+// board, and it and every button are whole on the screen, with no scroll;
+// on a turned screen the title and the buttons stand beside it.
 const screens = [
   { width: 320, height: 568 }, { width: 375, height: 407 }, { width: 375, height: 812 },
   { width: 667, height: 375 }, { width: 568, height: 320 }, { width: 1280, height: 720 },
@@ -147,11 +147,13 @@ for (const { width, height } of screens) {
       const box = (e) => e.getBoundingClientRect().toJSON();
       const dialog = document.getElementById('large');
       return { grid: box(dialog.querySelector('.large-grid')), dialog: box(dialog),
-               others: [...dialog.querySelectorAll('h2, p, button')].map(box) };
+               others: [...dialog.querySelectorAll('h2, p, button')].map(box),
+               scrolled: dialog.scrollHeight > dialog.clientHeight };
     });
     const whole = (b) => b.top >= 0 && b.left >= 0 && b.bottom <= height && b.right <= width;
     assert.ok(seen.grid.width >= 1.25 * board, `the large grid ${seen.grid.width} px, the board ${board} px`);
     assert.ok(whole(seen.grid) && whole(seen.dialog), JSON.stringify(seen));
+    assert.ok(seen.others.every(whole) && !seen.scrolled, `all of it on the screen: ${JSON.stringify(seen)}`);
     if (width > height)
       assert.ok(seen.others.every((b) => b.left >= seen.grid.right), `beside the grid: ${JSON.stringify(seen)}`);
     await at.press('Escape');
