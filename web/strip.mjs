@@ -1,9 +1,10 @@
 // Copies the site's own files into the site folder without what only a
 // reader needs: comments, indentation and empty lines; the manifest and the
 // SVG without spaces between their parts. The page's icon drawings become
-// files of their own too. A script must parse to the same
-// program as before, or the build stops.
+// files of their own too. A script must parse to the same program as
+// before, or the build stops.
 //   node strip.mjs SITE_DIR FILE...
+//   node strip.mjs --join OUT.js SCRIPT...   (the scripts in one file, in order)
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -30,6 +31,23 @@ const strippers = {
   '.svg': (text) => text.replace(/>\s+</g, '><').trim(),
   '.webmanifest': (text) => JSON.stringify(JSON.parse(text)),
 };
+
+// The scripts stripped and joined in the order given. Each opens with its
+// 'use strict', so the first makes the whole file strict, as each was.
+if (process.argv[2] === '--join') {
+  const [out, ...scripts] = process.argv.slice(3);
+  const parts = scripts.map((file) => {
+    const text = fs.readFileSync(file, 'utf8');
+    const stripped = strippers['.js'](text);
+    if (program(stripped) !== program(text) || !stripped.startsWith("'use strict';\n")) {
+      console.error(`${file}: the stripped script is another program, or not strict`);
+      process.exit(1);
+    }
+    return stripped;
+  });
+  fs.writeFileSync(out, `${parts.join('\n')}\n`);
+  process.exit(0);
+}
 
 const [siteDir, ...files] = process.argv.slice(2);
 for (const file of files) {
