@@ -124,6 +124,10 @@ test('prints on one A4 page: title, name, legend and every board, lines drawn as
   assert.equal(await textOf(page, '#passwords-title'), 'Passwords for Simonbel');
   for (const selector of ['input#name', '.levels', '#download', '#print', 'footer', '.note'])
     assert.ok(!(await shown(selector)).some(Boolean), `${selector} is printed`);
+  // The icons are backgrounds, which print only where kept as shown.
+  const icons = await page.$$eval('[data-level] .icon, #legend .icon', (found) =>
+    found.map((icon) => getComputedStyle(icon).printColorAdjust));
+  assert.deepEqual(new Set(icons), new Set(['exact']));
   const breaks = await page.$$eval('[data-level]', (boards) => boards.map((b) => getComputedStyle(b).breakInside));
   assert.deepEqual(new Set(breaks), new Set(['avoid']));
   await context.close();
