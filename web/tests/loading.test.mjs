@@ -195,6 +195,31 @@ test('a keystroke changes only the cells whose icon changes, and none past the n
   await context.close();
 });
 
+test('a keystroke is painted in the field first; the boards follow, once for all typed until then', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  const seen = await page.evaluate(() => new Promise((resolve) => {
+    const input = document.getElementById('name');
+    const title = document.getElementById('for-name');
+    const updates = () => performance.getEntriesByName('update').length;
+    const before = updates();
+    for (const text of ['S', 'Si', 'Sim']) {
+      input.value = text;
+      input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText' }));
+    }
+    const during = title.textContent;
+    requestAnimationFrame(() => {
+      const inFrame = title.textContent;
+      const after = () => (updates() > before
+        ? resolve({ during, inFrame, after: title.textContent, updates: updates() - before })
+        : setTimeout(after, 10));
+      after();
+    });
+  }));
+  assert.deepEqual(seen, { during: 'the empty name', inFrame: 'the empty name', after: 'Sim', updates: 1 });
+  await context.close();
+});
+
 const without = [
   { what: 'no WebAssembly', options: {}, init: () => delete globalThis.WebAssembly,
     selector: '[role="alert"]', says: 'needs WebAssembly', needs: 'beforeScripts' },
