@@ -32,18 +32,28 @@ const strippers = {
   '.webmanifest': (text) => JSON.stringify(JSON.parse(text)),
 };
 
+// `file`'s text stripped; a script must still be the same program.
+function stripped(file, text) {
+  const kind = path.extname(file);
+  const result = strippers[kind](text);
+  if (kind === '.js' && program(result) !== program(text)) {
+    console.error(`${file}: the stripped script is another program`);
+    process.exit(1);
+  }
+  return result;
+}
+
 // The scripts stripped and joined in the order given. Each opens with its
 // 'use strict', so the first makes the whole file strict, as each was.
 if (process.argv[2] === '--join') {
   const [out, ...scripts] = process.argv.slice(3);
   const parts = scripts.map((file) => {
-    const text = fs.readFileSync(file, 'utf8');
-    const stripped = strippers['.js'](text);
-    if (program(stripped) !== program(text) || !stripped.startsWith("'use strict';\n")) {
-      console.error(`${file}: the stripped script is another program, or not strict`);
+    const part = stripped(file, fs.readFileSync(file, 'utf8'));
+    if (!part.startsWith("'use strict';\n")) {
+      console.error(`${file}: not strict`);
       process.exit(1);
     }
-    return stripped;
+    return part;
   });
   fs.writeFileSync(out, `${parts.join('\n')}\n`);
   process.exit(0);
@@ -51,22 +61,16 @@ if (process.argv[2] === '--join') {
 
 const [siteDir, ...files] = process.argv.slice(2);
 for (const file of files) {
-  const strip = strippers[path.extname(file)];
   const out = path.join(siteDir, path.basename(file));
-  if (strip === undefined) {
+  if (strippers[path.extname(file)] === undefined) {
     fs.copyFileSync(file, out);
     continue;
   }
-  const text = fs.readFileSync(file, 'utf8');
-  const stripped = `${strip(text)}\n`;
-  if (path.extname(file) === '.js' && program(stripped) !== program(text)) {
-    console.error(`${file}: the stripped script is another program`);
-    process.exit(1);
-  }
-  fs.writeFileSync(out, stripped);
+  const text = `${stripped(file, fs.readFileSync(file, 'utf8'))}\n`;
+  fs.writeFileSync(out, text);
   // The page's icon drawings, each also a file of its own, cell-LETTER.svg,
   // that the stylesheet draws the cells with.
-  for (const [, letter, viewBox, drawing] of stripped.matchAll(/<symbol id="icon-(\w)" viewBox="([^"]*)">([\s\S]*?)<\/symbol>/g)) {
+  for (const [, letter, viewBox, drawing] of text.matchAll(/<symbol id="icon-(\w)" viewBox="([^"]*)">([\s\S]*?)<\/symbol>/g)) {
     fs.writeFileSync(path.join(siteDir, `cell-${letter}.svg`),
                      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${viewBox}">${drawing}</svg>\n`);
   }
