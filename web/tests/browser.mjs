@@ -216,7 +216,8 @@ const common = {
     }
   },
   // Empties the download folder, acts, and waits for the one whole file.
-  // Chromium and Firefox write under another name first; MiniBrowser writes
+  // Chromium and Firefox write under another name first (Firefox's without a
+  // mark, so a file seen may be renamed before it is looked at); MiniBrowser writes
   // under the file's own, so there whole means unchanged for 400 ms. Chromium drops every download after the tenth that one page
   // starts within about a second: past ten, each waits as a person would.
   async download(act) {
@@ -236,7 +237,7 @@ const common = {
       const partial = names.some((name) => /\.(part|crdownload)$/.test(name));
       if (names.length === 1 && !partial) {
         const file = path.join(dir, names[0]);
-        const { size, mtimeMs } = fs.statSync(file);
+        const { size, mtimeMs } = fs.statSync(file, { throwIfNoEntry: false }) ?? { size: 0, mtimeMs: 0 };
         const seen = `${names[0]} ${size} ${mtimeMs}`;
         if (seen !== last) {
           last = seen;
