@@ -203,6 +203,7 @@ test('a keystroke is painted in the field first; the boards follow, once for all
     const title = document.getElementById('for-name');
     const updates = () => performance.getEntriesByName('update').length;
     const before = updates();
+    const typed = performance.now();
     for (const text of ['S', 'Si', 'Sim']) {
       input.value = text;
       input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText' }));
@@ -210,13 +211,19 @@ test('a keystroke is painted in the field first; the boards follow, once for all
     const during = title.textContent;
     requestAnimationFrame(() => {
       const inFrame = title.textContent;
+      const frameAfter = performance.now() - typed;
       const after = () => (updates() > before
-        ? resolve({ during, inFrame, after: title.textContent, updates: updates() - before })
+        ? resolve({ during, inFrame, frameAfter, after: title.textContent, updates: updates() - before })
         : setTimeout(after, 10));
       after();
     });
   }));
-  assert.deepEqual(seen, { during: 'the empty name', inFrame: 'the empty name', after: 'Sim', updates: 1 });
+  const { inFrame, frameAfter, ...rest } = seen;
+  assert.deepEqual(rest, { during: 'the empty name', after: 'Sim', updates: 1 });
+  // A frame that waits (a loaded machine) lets the update go first, after
+  // 250 ms, as it must for a page out of sight.
+  assert.ok(inFrame === 'the empty name' || frameAfter >= 250, `the boards were updated ${frameAfter} ms after, ` +
+            'before the frame');
   await context.close();
 });
 
