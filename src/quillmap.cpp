@@ -4,6 +4,7 @@
 #include "password.h"
 #include "platform.h"
 #include "report.h"
+#include "reportfile.h"
 
 #include <cstdio>
 

@@ -38,19 +38,4 @@ struct ReportText {
 // its first zero byte (8 bytes at most), the 15 level blocks and the trailer.
 ReportText reportText(const NameCodes& nameCodes, const char* nameCopy);
 
-// The report's file, in the current directory.
-constexpr const char* reportPath = "quillmap_output.txt";
-
-// What became of the report.
-enum class Written {
-    done,      // the whole report is under reportPath
-    notOpened, // the file could not be made, or reportPath is no file to replace
-    failed,    // a write, the close or the rename failed
-};
-
-// Replaces reportPath with the report, whole or not at all: the report is
-// written into a new file beside it, which is renamed over it only once
-// every byte is out. On failure the old report stays as it was.
-Written writeReport(const NameCodes& nameCodes, const char* nameCopy);
-
 } // namespace quillmap
