@@ -13,17 +13,26 @@ namespace quillmap {
 // Reads one whitespace-delimited token of at most 8 bytes, the leading
 // whitespace skipped, as scanf's "%8s" does; the rest of the input stays
 // unread. A zero byte is read like any other byte. End of input before any
-// byte gives "". Not fscanf itself: its number parsing would come into the
-// web page too, and double engine.js, from 27.5 KB to 53 KB.
-inline Name readName(std::FILE* in) {
+// byte gives "". A read that fails is given to `retry`, when there is one,
+// and tried again while it returns true (the console's awaitInput: a
+// standard input that does not block is waited on). Not fscanf itself: its
+// number parsing would come into the web page too, and double engine.js,
+// from 27.5 KB to 53 KB.
+inline Name readName(std::FILE* in, bool (*retry)(std::FILE*) = nullptr) {
     // The C locale's whitespace: blank, tab, line feed, vertical tab, form
     // feed and carriage return.
     const auto isWhitespace = [](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto next = [in, retry] {
+        int c = std::getc(in);
+        while (c == EOF && retry != nullptr && std::ferror(in) != 0 && retry(in))
+            c = std::getc(in);
+        return c;
+    };
     Name name{};
-    int c = std::getc(in);
+    int c = next();
     while (isWhitespace(c))
-        c = std::getc(in);
-    for (std::size_t n = 0; c != EOF && !isWhitespace(c); c = std::getc(in)) {
+        c = next();
+    for (std::size_t n = 0; c != EOF && !isWhitespace(c); c = next()) {
         name[n++] = static_cast<char>(c);
         if (n == nameLength)
             return name;

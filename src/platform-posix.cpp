@@ -4,12 +4,18 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -123,62 +129,185 @@ void awaitQuiet(int fd) {
     }
 }
 
-// The replacement's permissions: the old file's, or what a plain create
-// would give a new one (0666 less the umask).
-bool takeModes(int fd, const struct stat* old) {
-    if (old == nullptr) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        return fchmod(fd, 0666 & ~mask) == 0;
+// Writes `size` bytes to `file` and flushes them; false when any of it
+// failed. The flush is checked on its own, as the close may not report it.
+bool putAll(std::FILE* file, const char* text, std::size_t size) {
+    return std::fwrite(text, 1, size, file) == size && std::fflush(file) == 0 &&
+           std::ferror(file) == 0;
+}
+
+// Whether the file carries what a new file beside it would not get: an
+// access ACL, or an attribute in the user or trusted name spaces. A
+// security label (security.selinux) is no reason: a new file gets the
+// folder's, as the old one did. Elsewhere than on Linux there is nothing to
+// look for.
+bool hasOwnAttributes(const char* path) {
+#ifdef __linux__
+    std::array<char, 4096> names{};
+    const ssize_t size = llistxattr(path, names.data(), names.size());
+    if (size < 0)
+        return errno != ENOTSUP; // unknown: kept, by writing in place
+    for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+        const std::string_view name(names.data() + at);
+        if (name == "system.posix_acl_access" || name.starts_with("user.") ||
+            name.starts_with("trusted."))
+            return true;
+        at += name.size() + 1;
     }
-    // Only root may give a file away; anyone else keeps the new file as
-    // theirs. The permission bits alone: a report is no program.
-    if (old->st_uid != geteuid() || old->st_gid != getegid()) {
-        [[maybe_unused]] const int owned = fchown(fd, old->st_uid, old->st_gid);
+#else
+    (void)path;
+#endif
+    return false;
+}
+
+// Whether a failed create or rename means that this folder takes no new
+// name, or no rename onto this one: a folder its user may not add to, a
+// mount point (a bind-mounted file), another file system.
+bool refusedByFolder(int error) {
+    return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV;
+}
+
+// Creates a new file beside `path` under a name of its own, `path` and six
+// random letters, as a plain create would (0666 less the umask, a default
+// ACL applied); `temp` gets its name. -1, with errno set, when none can be
+// made.
+int createBeside(const char* path, std::array<char, 64>& temp) {
+    constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                (static_cast<std::uint64_t>(getpid()) << 40);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int written = std::snprintf(temp.data(), temp.size(), "%s.XXXXXX", path);
+        if (written < 0 || static_cast<std::size_t>(written) >= temp.size()) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        seed = seed * 6364136223846793005U + 1442695040888963407U;
+        for (std::size_t i = 0; i < 6; ++i)
+            temp[static_cast<std::size_t>(written) - 6 + i] =
+                letters[(seed >> (10 + 6 * i)) % letters.size()];
+        const int fd =
+            open(temp.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    return fchmod(fd, old->st_mode & 0777) == 0;
+    return -1;
+}
+
+// Gives the new file the old one's owner, group and permission bits, as far
+// as we may (only root gives a file away; a user may give it one of their
+// groups), and whether it then has all three.
+bool takeOwnerAndModes(int fd, const struct stat& old) {
+    struct stat made {};
+    if (fstat(fd, &made) != 0)
+        return false;
+    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+        [[maybe_unused]] const int given = fchown(fd, old.st_uid, old.st_gid);
+    }
+    // The permission bits alone: a report is no program. An old file with
+    // more (set-id, sticky) is then rewritten in place.
+    return fchmod(fd, old.st_mode & 0777) == 0 && fstat(fd, &made) == 0 &&
+           made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
+           (made.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// Rewrites the file that lstat saw as `old` in place and cuts it to `size`.
+// It is opened without following a link, without blocking (a FIFO swapped
+// in meanwhile is not waited on), without creating or truncating anything,
+// and written only when it is still that regular file.
+Replaced rewriteInPlace(const char* path, const char* text, std::size_t size,
+                        const struct stat& old) {
+    const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Replaced::refused;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != old.st_dev ||
+        opened.st_ino != old.st_ino) {
+        close(fd);
+        return Replaced::refused;
+    }
+    std::FILE* file = fdopen(fd, "w"); // "w" neither creates nor truncates here
+    if (file == nullptr) {
+        close(fd);
+        return Replaced::failed;
+    }
+    const bool written = putAll(file, text, size) && ftruncate(fd, static_cast<off_t>(size)) == 0;
+    const bool closed = std::fclose(file) == 0;
+    return written && closed ? Replaced::inPlace : Replaced::failed;
+}
+
+// The replacement, once `path` is known to be a regular file we may write
+// (`old`) or no file at all (null).
+Replaced replace(const char* path, const char* text, std::size_t size, const struct stat* old) {
+    if (old != nullptr && hasOwnAttributes(path))
+        return rewriteInPlace(path, text, size, *old);
+    std::array<char, 64> temp{};
+    const int fd = createBeside(path, temp);
+    if (fd < 0) {
+        if (old != nullptr && refusedByFolder(errno))
+            return rewriteInPlace(path, text, size, *old);
+        return Replaced::refused;
+    }
+    if (old != nullptr && !takeOwnerAndModes(fd, *old)) {
+        close(fd);
+        unlink(temp.data());
+        return rewriteInPlace(path, text, size, *old);
+    }
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temp.data());
+        return Replaced::refused;
+    }
+    const bool written = putAll(file, text, size);
+    if (std::fclose(file) != 0 || !written) {
+        unlink(temp.data());
+        return Replaced::failed;
+    }
+    if (std::rename(temp.data(), path) == 0)
+        return Replaced::renamed;
+    const int error = errno;
+    unlink(temp.data());
+    if (old != nullptr && refusedByFolder(error))
+        return rewriteInPlace(path, text, size, *old);
+    return Replaced::failed;
 }
 
 } // namespace
 
-Replacement beginReplace(const char* path) {
-    Replacement replacement{};
+Replaced replaceFile(const char* path, const char* text, std::size_t size) {
     // lstat, not stat: a link is refused, not followed.
     struct stat old {};
     const bool exists = lstat(path, &old) == 0;
     if (!exists && errno != ENOENT)
-        return replacement;
+        return Replaced::refused;
     if (exists && (!S_ISREG(old.st_mode) || access(path, W_OK) != 0))
-        return replacement;
-    const int written =
-        std::snprintf(replacement.path.data(), replacement.path.size(), "%s.XXXXXX", path);
-    if (written < 0 || static_cast<std::size_t>(written) >= replacement.path.size())
-        return replacement;
-    const int fd = mkstemp(replacement.path.data());
-    if (fd < 0)
-        return replacement;
-    if (takeModes(fd, exists ? &old : nullptr))
-        replacement.file = fdopen(fd, "w");
-    if (replacement.file == nullptr) {
-        close(fd);
-        unlink(replacement.path.data());
+        return Replaced::refused;
+    // A file size limit (ulimit -f) would end the program in the middle of
+    // a write: ignored, it fails the write (EFBIG) instead.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGXFSZ, &ignore, &previous);
+    const Replaced result = replace(path, text, size, exists ? &old : nullptr);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    return result;
+}
+
+bool awaitInput(std::FILE* in) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return false;
+    pollfd p{fileno(in), POLLIN, 0};
+    while (poll(&p, 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
     }
-    return replacement;
-}
-
-bool finishReplace(Replacement& replacement, const char* path) {
-    const bool closed = std::fclose(replacement.file) == 0;
-    replacement.file = nullptr;
-    if (closed && std::rename(replacement.path.data(), path) == 0)
-        return true;
-    unlink(replacement.path.data());
-    return false;
-}
-
-void abandonReplace(Replacement& replacement) {
-    std::fclose(replacement.file);
-    replacement.file = nullptr;
-    unlink(replacement.path.data());
+    std::clearerr(in);
+    return true;
 }
 
 void waitForKey() {

@@ -1,9 +1,12 @@
 #include "platform.h"
 
+#include <array>
 #include <conio.h>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -20,65 +23,188 @@ std::array<wchar_t, 64> widen(const char* path) {
     return wide;
 }
 
+// Writes `size` bytes to `file` and flushes them; false when any of it
+// failed. The flush is checked on its own, as not every C runtime reports
+// it from the close (Wine's does not).
+bool putAll(std::FILE* file, const char* text, std::size_t size) {
+    return std::fwrite(text, 1, size, file) == size && std::fflush(file) == 0 &&
+           std::ferror(file) == 0;
+}
+
+// A stream over `handle` in text mode, as fopen's "w": each "\n" is written
+// as CR LF. Null, with the handle closed, when the C runtime takes none.
+std::FILE* textStream(HANDLE handle) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "w");
+    if (file == nullptr)
+        _close(fd);
+    return file;
+}
+
+// Creates a new file beside `path` under a name of its own; `temp` gets its
+// name. CREATE_NEW fails on a name that exists, and then the next is tried.
+HANDLE createBeside(const char* path, std::array<char, 64>& temp) {
+    const DWORD seed = GetCurrentProcessId() * 7919U + GetTickCount();
+    for (DWORD attempt = 0; attempt < 100; ++attempt) {
+        const int written =
+            std::snprintf(temp.data(), temp.size(), "%s.%06lx", path,
+                          static_cast<unsigned long>((seed + attempt * 104729U) & 0xFFFFFFU));
+        if (written < 0 || static_cast<std::size_t>(written) >= temp.size())
+            return INVALID_HANDLE_VALUE;
+        const HANDLE handle = CreateFileW(widen(temp.data()).data(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return handle;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The full path of a name in the current folder, "" when it does not fit:
+// Wine's ReplaceFileW refuses bare names (error 267).
+std::array<wchar_t, 1024> fullPath(const char* name) {
+    std::array<wchar_t, 1024> full{};
+    const DWORD length =
+        GetFullPathNameW(widen(name).data(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        full[0] = L'\0';
+    return full;
+}
+
+// Whether `handle` is the file of that bare name itself, not what a link of
+// that name leads to. Wine shows a Unix symbolic link as the file it
+// names, with no reparse point, but the handle's final path gives it away.
+bool namesItself(HANDLE handle, const char* path) {
+    std::array<wchar_t, 1024> final{};
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+    const std::size_t name = std::strlen(path);
+    if (length == 0 || length >= final.size() || length <= name ||
+        final[length - name - 1] != L'\\')
+        return false;
+    for (std::size_t i = 0; i < name; ++i) {
+        if (std::towlower(final[length - name + i]) !=
+            std::towlower(static_cast<unsigned char>(path[i])))
+            return false;
+    }
+    return true;
+}
+
+// The same for the file at `path`: false when it cannot be looked at.
+bool namesItself(const char* path) {
+    const HANDLE handle =
+        CreateFileW(widen(path).data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool itself = namesItself(handle, path);
+    CloseHandle(handle);
+    return itself;
+}
+
+// Puts the new file in the old one's place: ReplaceFileW over an old file,
+// which keeps its ACL, attributes and creation time, and MoveFileExW for a
+// first one. Another run replacing it at that moment, a virus scanner or
+// an indexer can hold the file for a moment (access denied, a sharing
+// violation): tried again with a short back-off, for about a second, as
+// Git for Windows does for its renames.
+bool moveOver(const char* temp, const char* path, bool exists) {
+    const auto from = fullPath(temp);
+    const auto to = fullPath(path);
+    if (from[0] == L'\0' || to[0] == L'\0')
+        return false;
+    for (DWORD attempt = 0;; ++attempt) {
+        if (exists ? ReplaceFileW(to.data(), from.data(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                  nullptr, nullptr) != 0
+                   : MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING) != 0)
+            return true;
+        const DWORD error = GetLastError();
+        // The old file is gone (removed meanwhile, or by ReplaceFileW
+        // itself, which then leaves the new one under its own name).
+        if (exists && (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT))
+            exists = false;
+        else if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
+                 error != ERROR_UNABLE_TO_REMOVE_REPLACED)
+            return false;
+        if (attempt == 30)
+            return false;
+        Sleep(5 + 2 * attempt);
+    }
+}
+
+// Attributes that the new file takes from the old one: Wine's ReplaceFileW
+// keeps none.
+constexpr DWORD keptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// Rewrites the old file in place, sharing it with whoever holds it for
+// reading and writing, and cuts it to the new length. Only a plain file on
+// a disk is written, never the target of a link swapped in meanwhile.
+Replaced rewriteInPlace(const char* path, const char* text, std::size_t size) {
+    const HANDLE handle =
+        CreateFileW(widen(path).data(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return Replaced::refused;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || GetFileInformationByHandle(handle, &info) == 0 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !namesItself(handle, path)) {
+        CloseHandle(handle);
+        return Replaced::refused;
+    }
+    std::FILE* file = textStream(handle);
+    if (file == nullptr)
+        return Replaced::failed;
+    // Once flushed, the file's pointer stands at the end of the new text.
+    const bool written = putAll(file, text, size) && SetEndOfFile(handle) != 0;
+    const bool closed = std::fclose(file) == 0;
+    return written && closed ? Replaced::inPlace : Replaced::failed;
+}
+
 } // namespace
 
-Replacement beginReplace(const char* path) {
-    Replacement replacement{};
+Replaced replaceFile(const char* path, const char* text, std::size_t size) {
     // Only a plain file is replaced: not a folder, not a link or another
     // reparse point, not a device, and not a read-only file.
     const DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                           FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY;
     const DWORD found = GetFileAttributesW(widen(path).data());
-    if (found == INVALID_FILE_ATTRIBUTES ? GetLastError() != ERROR_FILE_NOT_FOUND
-                                         : (found & refused) != 0)
-        return replacement;
-    // A name of its own: CREATE_NEW fails on a name that exists, and then
-    // the next one is tried.
-    const DWORD seed = GetCurrentProcessId() * 7919U + GetTickCount();
-    for (DWORD attempt = 0; attempt < 100; ++attempt) {
-        const int written =
-            std::snprintf(replacement.path.data(), replacement.path.size(), "%s.%06lx", path,
-                          static_cast<unsigned long>((seed + attempt * 104729U) & 0xFFFFFFU));
-        if (written < 0 || static_cast<std::size_t>(written) >= replacement.path.size())
-            return replacement;
-        const HANDLE handle = CreateFileW(widen(replacement.path.data()).data(), GENERIC_WRITE, 0,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            return replacement;
-        }
-        // Text mode, as fopen's "w": each "\n" is written as CR LF.
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
-        if (fd < 0) {
-            CloseHandle(handle);
-        } else {
-            replacement.file = _fdopen(fd, "w");
-            if (replacement.file == nullptr)
-                _close(fd);
-        }
-        if (replacement.file == nullptr)
-            DeleteFileW(widen(replacement.path.data()).data());
-        return replacement;
+    const bool exists = found != INVALID_FILE_ATTRIBUTES;
+    if (exists ? (found & refused) != 0 : GetLastError() != ERROR_FILE_NOT_FOUND)
+        return Replaced::refused;
+    std::array<char, 64> temp{};
+    const HANDLE handle = createBeside(path, temp);
+    if (handle == INVALID_HANDLE_VALUE)
+        return exists ? rewriteInPlace(path, text, size) : Replaced::refused;
+    std::FILE* file = textStream(handle);
+    const auto tempName = widen(temp.data());
+    if (file == nullptr) {
+        DeleteFileW(tempName.data());
+        return Replaced::refused;
     }
-    return replacement;
+    const bool written = putAll(file, text, size);
+    if (std::fclose(file) != 0 || !written) {
+        DeleteFileW(tempName.data());
+        return Replaced::failed;
+    }
+    // A link as Wine shows it is replaced itself, by a move: ReplaceFileW
+    // would remove the file it leads to, and it is never written in place.
+    const bool itself = exists && namesItself(path);
+    const DWORD kept = itself ? found & keptAttributes : 0;
+    if ((kept == 0 || SetFileAttributesW(tempName.data(), kept) != 0) &&
+        moveOver(temp.data(), path, itself))
+        return Replaced::renamed;
+    DeleteFileW(tempName.data());
+    return itself ? rewriteInPlace(path, text, size) : Replaced::failed;
 }
 
-bool finishReplace(Replacement& replacement, const char* path) {
-    const bool closed = std::fclose(replacement.file) == 0;
-    replacement.file = nullptr;
-    const auto from = widen(replacement.path.data());
-    if (closed && MoveFileExW(from.data(), widen(path).data(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
-        return true;
-    DeleteFileW(from.data());
+bool awaitInput(std::FILE*) {
+    // Windows' standard input always blocks.
     return false;
-}
-
-void abandonReplace(Replacement& replacement) {
-    std::fclose(replacement.file);
-    replacement.file = nullptr;
-    DeleteFileW(widen(replacement.path.data()).data());
 }
 
 void waitForKey() {

@@ -2,33 +2,38 @@
 // (platform-posix.cpp, platform-win32.cpp).
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdio>
 
 namespace quillmap {
 
-// A file being written beside the one it is to replace: `file` is null when
-// none could be made.
-struct Replacement {
-    std::FILE* file;
-    std::array<char, 64> path;
+// What became of a file's replacement.
+enum class Replaced {
+    renamed, // written whole into a new file beside it, then renamed over it
+    inPlace, // the old file rewritten and cut to the new length
+    refused, // nothing written: no regular file that may be written, or none made
+    failed,  // a write, the flush, the close, the rename or the cut failed
 };
 
-// Opens a new file for writing in text mode in the folder of `path`, created
-// exclusively under a name of its own, to replace the file at `path` once it
-// is whole. The new file takes the old one's permissions (and, where the
-// process may, its owner); a new name gets what a plain create would give.
-// No file is made, and `file` is null, when `path` is anything but a regular
-// file (a link, a folder, a FIFO, a device), when it may not be written, or
-// when the new file cannot be created. `path` must be a bare file name.
-Replacement beginReplace(const char* path);
+// Replaces the file at `path`, a bare name in the current directory, with
+// the `size` bytes at `text`, written in text mode, as careful editors save
+// a file. A first file, and an old one that the new file would keep whole
+// (its owner, group, permissions and, on Linux, no ACL nor user or trusted
+// attribute; on Windows its ACL and attributes), is written into a new file
+// beside it and renamed over it once every byte is out: until then the old
+// file stays as it was, and the new file is removed on failure. Where the
+// new file would lose what the old had, or the folder refuses the new file
+// or the rename, the old file is rewritten in place instead, which a kill
+// or a full disk can leave torn. Refused, with nothing made, when `path` is
+// anything but a regular file (a link, a folder, a FIFO, a device) or may
+// not be written. A file size limit fails the write; it never ends the
+// program.
+Replaced replaceFile(const char* path, const char* text, std::size_t size);
 
-// Closes the new file and renames it over `path`. False when the close or
-// the rename fails; the new file is then removed and `path` left as it was.
-bool finishReplace(Replacement& replacement, const char* path);
-
-// Closes and removes the new file: `path` stays as it was.
-void abandonReplace(Replacement& replacement);
+// Called when a read from `in` failed: waits until it has input, and true,
+// when the read failed only because `in` does not block (a non-blocking
+// standard input) and may be read again; false for any other error.
+bool awaitInput(std::FILE* in);
 
 // Waits for one key on the console, without echo or Enter, and drops the
 // input still pending there; returns at once when no one sees the prompt

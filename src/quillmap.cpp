@@ -17,7 +17,7 @@ int run() {
     std::fputs(banner, stdout);
     std::fputs("Enter your name (8 letters or less): ", stdout);
     std::fflush(stdout);
-    const Name nameCopy = readName(stdin);
+    const Name nameCopy = readName(stdin, awaitInput);
     // A name that could not be read is not the empty name: the report it
     // would give replaces no one's.
     if (nameReadFailed(stdin)) {

@@ -1,44 +1,63 @@
 #include "report.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdio>
 
 namespace quillmap {
 
 namespace {
 
-// Appends the text that snprintf makes of `format` and `args`.
-template <typename... Args> void append(ReportText& text, const char* format, Args... args) {
-    const std::size_t room = text.bytes.size() - text.size;
-    const int n = std::snprintf(text.bytes.data() + text.size, room, format, args...);
-    // The report's size is bounded for every name; reportSizeMax has room.
-    if (n > 0)
-        text.size += std::min(static_cast<std::size_t>(n), room - 1);
+// Appends bytes to the report, as many as it has room for. The report's
+// size is bounded for every name; reportSizeMax has room.
+void append(ReportText& text, char c) {
+    if (text.size < text.bytes.size())
+        text.bytes[text.size++] = c;
+}
+
+void append(ReportText& text, const char* s, std::size_t length) {
+    for (std::size_t i = 0; i < length && s[i] != '\0'; ++i)
+        append(text, s[i]);
+}
+
+void append(ReportText& text, const char* s) {
+    append(text, s, static_cast<std::size_t>(-1));
 }
 
 } // namespace
 
 ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
     ReportText text{};
-    append(text, "%s", banner);
-    append(text, "%c = %s, %c = %s, %c = %s\n", iconLetters[1], iconNames[1], iconLetters[2],
-           iconNames[2], iconLetters[3], iconNames[3]);
-    append(text, "Name: %.*s", static_cast<int>(nameLength), nameCopy);
+    append(text, banner);
+    // "A = Axe, W = Holy Water, H = Heart"
+    for (std::size_t icon = 1; icon < iconLetters.size(); ++icon) {
+        append(text, icon == 1 ? "" : ", ");
+        append(text, iconLetters[icon]);
+        append(text, " = ");
+        append(text, iconNames[icon]);
+    }
+    append(text, "\nName: ");
+    append(text, nameCopy, nameLength);
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
         const Icons icons = levelIcons(n, nameCodes);
-        append(text, "%s", "\n\n");
+        append(text, "\n\n");
+        // "Level %2d"
+        const std::size_t number = n + 1;
         text.headings[n].begin = text.size;
-        append(text, "Level %2d", static_cast<int>(n + 1));
+        append(text, "Level ");
+        append(text, number < 10 ? ' ' : static_cast<char>('0' + number / 10));
+        append(text, static_cast<char>('0' + number % 10));
         text.headings[n].end = text.size;
-        append(text, "%s", "\n--------\n");
+        append(text, "\n--------\n");
         text.rows[n].begin = text.size;
-        for (std::size_t r = 0; r < 4; ++r)
-            append(text, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1], icons[4 * r + 2],
-                   icons[4 * r + 3]);
+        for (std::size_t cell = 0; cell < cellCount; ++cell) {
+            append(text, '[');
+            append(text, icons[cell]);
+            append(text, ']');
+            if (cell % 4 == 3)
+                append(text, '\n');
+        }
         text.rows[n].end = text.size - 1;
     }
-    append(text, "%s", "\neof\n");
+    append(text, "\neof\n");
     return text;
 }
 

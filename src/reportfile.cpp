@@ -3,24 +3,20 @@
 #include "platform.h"
 #include "report.h"
 
-#include <cstdio>
-
 namespace quillmap {
 
 Written writeReport(const NameCodes& nameCodes, const char* nameCopy) {
-    Replacement out = beginReplace(reportPath);
-    if (out.file == nullptr)
-        return Written::notOpened;
-    // A write that fails (a full disk) shows in the write's count or, once
-    // the buffer goes out, in the flush. The flush is checked on its own, as
-    // not every C runtime reports it from the close (Wine's does not).
     const ReportText text = reportText(nameCodes, nameCopy);
-    if (std::fwrite(text.bytes.data(), 1, text.size, out.file) != text.size ||
-        std::fflush(out.file) != 0 || std::ferror(out.file) != 0) {
-        abandonReplace(out);
-        return Written::failed;
+    switch (replaceFile(reportPath, text.bytes.data(), text.size)) {
+    case Replaced::renamed:
+    case Replaced::inPlace:
+        return Written::done;
+    case Replaced::refused:
+        return Written::notOpened;
+    case Replaced::failed:
+        break;
     }
-    return finishReplace(out, reportPath) ? Written::done : Written::failed;
+    return Written::failed;
 }
 
 } // namespace quillmap

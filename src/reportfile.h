@@ -13,12 +13,12 @@ constexpr const char* reportPath = "quillmap_output.txt";
 enum class Written {
     done,      // the whole report is under reportPath
     notOpened, // the file could not be made, or reportPath is no file to replace
-    failed,    // a write, the close or the rename failed
+    failed,    // a write, the flush, the close, the rename or the cut failed
 };
 
-// Replaces reportPath with the report, whole or not at all: the report is
-// written into a new file beside it, which is renamed over it only once
-// every byte is out. On failure the old report stays as it was.
+// Replaces reportPath with the report (replaceFile in platform.h): whole or
+// not at all where a new file beside it keeps all the old report had, else
+// rewritten in place.
 Written writeReport(const NameCodes& nameCodes, const char* nameCopy);
 
 } // namespace quillmap

@@ -206,8 +206,9 @@ void fullDisk() {
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, SIG_IGN);
 }
-// A kill in the middle of the write: SIGXFSZ ends the program there.
-void killedAtTheWrite() {
+// A file size limit as a plain shell leaves it, SIGXFSZ at its default:
+// a write past it would end the program, unless the program ignores it.
+void fileSizeLimit() {
     const rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, SIG_DFL);
@@ -311,6 +312,7 @@ TEST(Program, WhatCannotBeReplacedIsLeftAsItWas) {
         void (*prepare)(const fs::path& report);
         void (*child)();
         const char* line;
+        bool posixOnly = false; // a Windows program has no such signal
     } cases[] = {
         {"a folder in its place", [](const fs::path& report) { fs::create_directory(report); },
          nullptr, couldNotOpen},
@@ -327,8 +329,13 @@ TEST(Program, WhatCannotBeReplacedIsLeftAsItWas) {
          asAUser, couldNotOpen},
         {"a full disk", [](const fs::path& report) { writeFile(report, "old report\n"); }, fullDisk,
          couldNotWrite},
+        {"a file size limit, SIGXFSZ at its default",
+         [](const fs::path& report) { writeFile(report, "old report\n"); }, fileSizeLimit,
+         couldNotWrite, true},
     };
     for (const auto& c : cases) {
+        if (c.posixOnly && crlf)
+            continue;
         Scratch scratch;
         c.prepare(scratch.report());
         const Found before = found(scratch.report());
@@ -362,17 +369,6 @@ TEST(Program, ALinkedFileIsNeverWrittenThrough) {
         EXPECT_EQ(outcome.console, consoleStart + couldNotOpen + keyPrompt);
         EXPECT_EQ(fs::symlink_status(scratch.report()).type(), fs::file_type::symlink);
     }
-}
-
-// Killed in the middle of the write, the program leaves the old report
-// whole, and at most its unfinished new file beside it.
-TEST(Program, AKillAtTheWriteLeavesTheOldReport) {
-    Scratch scratch;
-    writeFile(scratch.report(), "old report\n");
-    const Outcome outcome = run(scratch, "Quill\n", {.prepare = killedAtTheWrite});
-    EXPECT_FALSE(outcome.exited);
-    EXPECT_EQ(readFile(scratch.report().c_str()), "old report\n");
-    EXPECT_LE(leftovers(scratch).size(), 1U);
 }
 
 // `quillmap > quillmap_output.txt`: the console's text goes to the file that
