@@ -2,20 +2,34 @@
 // a child makes the terminal its controlling one and waits for a key there.
 // The test is linked with --wrap=tcsetattr, so that a child can make one of
 // the wait's restores of the terminal meet a fault (see RestoreFault).
+// Then the file replacement, in a scratch folder, with the calls it makes on
+// the file wrapped too, so that each can meet a fault (see Fault).
 #include "platform.h"
 #include "pty-posix.h"
+#include "spawn-posix.h"
 #include "waitfor-posix.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -387,6 +401,456 @@ TEST(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
     const int status = waitFor(pid, 5);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(pty.screen(), "");
+}
+
+} // namespace
+} // namespace quillmap
+
+namespace quillmap {
+namespace {
+
+// The replacement's faults: each armed fault makes the next call of its
+// kind on the replaced file fail with `error`, once, or ends the process
+// there (SIGKILL) when `kill` is set. The calls are wrapped at link time
+// (--wrap), as tcsetattr is above.
+enum class Call { none, create, write, flush, close, rename, reopen, truncate, chown };
+struct Fault {
+    Call call = Call::none;
+    int error = 0;
+    bool kill = false;
+};
+std::array<Fault, 2> faults;
+
+// True, with errno set or the process ended, when an armed fault meets this
+// call; the fault is then spent.
+bool meets(Call call) {
+    if (call == Call::none)
+        return false;
+    for (Fault& fault : faults) {
+        if (fault.call != call)
+            continue;
+        if (fault.kill)
+            std::raise(SIGKILL);
+        errno = fault.error;
+        fault = {};
+        return true;
+    }
+    return false;
+}
+
+// The replaced file's name and the new files' names beside it.
+bool replacedName(const char* path) {
+    return std::string_view(path).starts_with("report.txt");
+}
+
+} // namespace
+} // namespace quillmap
+
+// The wrapped calls, under both the names that the C library's headers
+// give them (open64 and ftruncate64 where off_t grows to 64 bits on a
+// 32-bit system).
+extern "C" {
+int __real_open(const char* path, int flags, ...);
+int __real_open64(const char* path, int flags, ...);
+std::size_t __real_fwrite(const void* data, std::size_t size, std::size_t n, std::FILE* file);
+int __real_fflush(std::FILE* file);
+int __real_fclose(std::FILE* file);
+int __real_rename(const char* from, const char* to);
+int __real_ftruncate(int fd, off_t length);
+int __real_ftruncate64(int fd, off_t length);
+int __real_fchown(int fd, uid_t owner, gid_t group);
+}
+
+namespace {
+
+quillmap::Call openCall(const char* path, int flags) {
+    if (!quillmap::replacedName(path))
+        return quillmap::Call::none;
+    return (flags & O_CREAT) != 0 ? quillmap::Call::create : quillmap::Call::reopen;
+}
+
+mode_t modeOf(int flags, va_list args) {
+    return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+} // namespace
+
+extern "C" {
+int __wrap_open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return quillmap::meets(openCall(path, flags)) ? -1 : __real_open(path, flags, mode);
+}
+int __wrap_open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return quillmap::meets(openCall(path, flags)) ? -1 : __real_open64(path, flags, mode);
+}
+std::size_t __wrap_fwrite(const void* data, std::size_t size, std::size_t n, std::FILE* file) {
+    return quillmap::meets(quillmap::Call::write) ? 0 : __real_fwrite(data, size, n, file);
+}
+int __wrap_fflush(std::FILE* file) {
+    return quillmap::meets(quillmap::Call::flush) ? EOF : __real_fflush(file);
+}
+int __wrap_fclose(std::FILE* file) {
+    const int closed = __real_fclose(file);
+    return quillmap::meets(quillmap::Call::close) ? EOF : closed;
+}
+int __wrap_rename(const char* from, const char* to) {
+    return quillmap::replacedName(to) && quillmap::meets(quillmap::Call::rename)
+               ? -1
+               : __real_rename(from, to);
+}
+int __wrap_ftruncate(int fd, off_t length) {
+    return quillmap::meets(quillmap::Call::truncate) ? -1 : __real_ftruncate(fd, length);
+}
+int __wrap_ftruncate64(int fd, off_t length) {
+    return quillmap::meets(quillmap::Call::truncate) ? -1 : __real_ftruncate64(fd, length);
+}
+int __wrap_fchown(int fd, uid_t owner, gid_t group) {
+    return quillmap::meets(quillmap::Call::chown) ? -1 : __real_fchown(fd, owner, group);
+}
+}
+
+namespace quillmap {
+namespace {
+
+const std::string newText = "the new report\n";
+
+// A scratch folder made the current one for the replacements, which take a
+// bare name; the old current folder comes back afterwards.
+struct InScratch {
+    Scratch scratch;
+    std::filesystem::path before = std::filesystem::current_path();
+    InScratch() {
+        std::filesystem::current_path(scratch.dir);
+    }
+    ~InScratch() {
+        std::filesystem::current_path(before);
+    }
+    InScratch(const InScratch&) = delete;
+    InScratch& operator=(const InScratch&) = delete;
+};
+
+void writeFile(const char* path, const std::string& text, mode_t mode = 0644) {
+    std::FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(chmod(path, mode), 0);
+}
+
+std::string readAll(const char* path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            text += static_cast<char>(c);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The files in the current folder but the report: the new files left.
+std::vector<std::string> leftovers() {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename() != "report.txt")
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+Replaced replaceReport() {
+    return replaceFile("report.txt", newText.data(), newText.size());
+}
+
+const char* nameOf(Replaced r) {
+    switch (r) {
+    case Replaced::renamed:
+        return "renamed";
+    case Replaced::inPlace:
+        return "in place";
+    case Replaced::refused:
+        return "refused";
+    case Replaced::failed:
+        return "failed";
+    }
+    return "?";
+}
+
+// Every way the replacement can fail, and every refusal that it meets by
+// writing in place instead: what it answers, what the report then holds,
+// and that no new file is left.
+TEST(ReplaceFile, EachFailureAnswersKeepsWhatItMustAndLeavesNoNewFile) {
+    const std::string old = "the old report, longer than the new one\n";
+    // What a rewrite in place that fails after its write leaves: torn.
+    const std::string torn = newText + old.substr(newText.size());
+    const std::string none;
+    const struct {
+        const char* what;
+        std::array<Fault, 2> faults;
+        bool first; // no report before
+        Replaced answer;
+        const std::string& left; // what the report holds afterwards
+    } cases[] = {
+        {"the create", {{{Call::create, EIO}}}, false, Replaced::refused, old},
+        {"the create of a first report", {{{Call::create, EACCES}}}, true, Replaced::refused, none},
+        {"a write", {{{Call::write, ENOSPC}}}, false, Replaced::failed, old},
+        {"the flush", {{{Call::flush, ENOSPC}}}, false, Replaced::failed, old},
+        {"the close", {{{Call::close, EIO}}}, false, Replaced::failed, old},
+        {"the rename", {{{Call::rename, EIO}}}, false, Replaced::failed, old},
+        {"a folder that takes no new name",
+         {{{Call::create, EACCES}}},
+         false,
+         Replaced::inPlace,
+         newText},
+        {"a folder whose files only root may make",
+         {{{Call::create, EPERM}}},
+         false,
+         Replaced::inPlace,
+         newText},
+        {"a rename onto a mount point",
+         {{{Call::rename, EBUSY}}},
+         false,
+         Replaced::inPlace,
+         newText},
+        {"a rename across file systems",
+         {{{Call::rename, EXDEV}}},
+         false,
+         Replaced::inPlace,
+         newText},
+        {"the fallback's open",
+         {{{Call::rename, EBUSY}, {Call::reopen, EACCES}}},
+         false,
+         Replaced::refused,
+         old},
+        {"the fallback's write",
+         {{{Call::create, EACCES}, {Call::write, ENOSPC}}},
+         false,
+         Replaced::failed,
+         old},
+        {"the fallback's flush",
+         {{{Call::create, EACCES}, {Call::flush, EIO}}},
+         false,
+         Replaced::failed,
+         torn},
+        {"the fallback's cut",
+         {{{Call::create, EACCES}, {Call::truncate, EIO}}},
+         false,
+         Replaced::failed,
+         torn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InScratch in;
+        if (!c.first)
+            writeFile("report.txt", old);
+        faults = c.faults;
+        const Replaced answer = replaceReport();
+        const bool spent = faults[0].call == Call::none && faults[1].call == Call::none;
+        faults = {};
+        EXPECT_TRUE(spent) << "the fault was never met";
+        EXPECT_STREQ(nameOf(answer), nameOf(c.answer));
+        EXPECT_EQ(readAll("report.txt"), c.left);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+// An attribute in the kernel's form for POSIX ACLs: a version, then entries
+// of a tag, permissions and an id, sorted by tag (little-endian, as on
+// every machine that this is built for).
+enum AclTag : std::uint16_t { owner = 1, user = 2, group = 4, mask = 0x10, others = 0x20 };
+struct AclEntry {
+    AclTag tag;
+    std::uint16_t perms;
+    std::uint32_t id = 0xFFFFFFFFU;
+};
+std::string aclOf(std::initializer_list<AclEntry> entries) {
+    std::string blob = {2, 0, 0, 0};
+    for (const AclEntry& e : entries) {
+        const std::array<unsigned char, 8> bytes = {
+            static_cast<unsigned char>(e.tag),      static_cast<unsigned char>(e.tag >> 8),
+            static_cast<unsigned char>(e.perms),    0,
+            static_cast<unsigned char>(e.id),       static_cast<unsigned char>(e.id >> 8),
+            static_cast<unsigned char>(e.id >> 16), static_cast<unsigned char>(e.id >> 24)};
+        blob.append(bytes.begin(), bytes.end());
+    }
+    return blob;
+}
+// A user of the ACLs' own, who has no account.
+constexpr std::uint32_t aclUser = 1001;
+
+std::string attributeOf(const char* path, const char* name) {
+    std::array<char, 256> value{};
+    const ssize_t size = getxattr(path, name, value.data(), value.size());
+    return size < 0 ? "" : std::string(value.data(), static_cast<std::size_t>(size));
+}
+
+// The mask's permissions in an ACL of that form; -1 when it has none.
+int maskOf(const std::string& acl) {
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8)
+        if (static_cast<unsigned char>(acl[at]) == AclTag::mask)
+            return acl[at + 2];
+    return -1;
+}
+
+// Renamed only where the new file keeps all that the old had; else the old
+// file is rewritten in place, and keeps all it had itself.
+TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
+    const struct {
+        const char* what;
+        void (*prepare)(); // makes report.txt, or not
+        Replaced answer;
+    } cases[] = {
+        {"a first report", [] {}, Replaced::renamed},
+        {"a report of mode 0640", [] { writeFile("report.txt", "old\n", 0640); },
+         Replaced::renamed},
+        {"a hard-linked report",
+         [] {
+             writeFile("other.txt", "old\n");
+             ASSERT_EQ(link("other.txt", "report.txt"), 0);
+         },
+         Replaced::renamed},
+        {"a report with a user attribute",
+         [] {
+             writeFile("report.txt", "old\n");
+             ASSERT_EQ(setxattr("report.txt", "user.origin", "game", 4, 0), 0) << errno;
+         },
+         Replaced::inPlace},
+        {"a report with an access ACL",
+         [] {
+             writeFile("report.txt", "old\n", 0640);
+             const std::string acl =
+                 aclOf({{owner, 6}, {user, 6, aclUser}, {group, 4}, {mask, 6}, {others, 0}});
+             ASSERT_EQ(setxattr("report.txt", "system.posix_acl_access", acl.data(), acl.size(), 0),
+                       0)
+                 << errno;
+         },
+         Replaced::inPlace},
+        {"a report with a set-group-id bit", [] { writeFile("report.txt", "old\n", 02644); },
+         Replaced::inPlace},
+    };
+    {
+        InScratch probe;
+        writeFile("probe.txt", "");
+        if (setxattr("probe.txt", "user.probe", "1", 1, 0) != 0)
+            GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InScratch in;
+        c.prepare();
+        struct stat before {};
+        const bool existed = stat("report.txt", &before) == 0;
+        const std::string user = attributeOf("report.txt", "user.origin");
+        const std::string acl = attributeOf("report.txt", "system.posix_acl_access");
+        EXPECT_STREQ(nameOf(replaceReport()), nameOf(c.answer));
+        EXPECT_EQ(readAll("report.txt"), newText);
+        struct stat after {};
+        ASSERT_EQ(stat("report.txt", &after), 0);
+        if (existed) {
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+        }
+        EXPECT_EQ(attributeOf("report.txt", "user.origin"), user);
+        EXPECT_EQ(attributeOf("report.txt", "system.posix_acl_access"), acl);
+        if (std::filesystem::exists("other.txt")) {
+            EXPECT_EQ(readAll("other.txt"), "old\n") << "the other name was written";
+            ASSERT_EQ(unlink("other.txt"), 0);
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+// A first report is created as any new file is, so that a folder's default
+// ACL gives it what it gives a file made with 0666: here a mask of rw-, where
+// a file made 0600 and then widened gets r--.
+TEST(ReplaceFile, AFirstReportGetsWhatAPlainCreateGives) {
+    InScratch in;
+    const std::string defaults =
+        aclOf({{owner, 7}, {user, 6, aclUser}, {group, 5}, {mask, 7}, {others, 5}});
+    if (setxattr(".", "system.posix_acl_default", defaults.data(), defaults.size(), 0) != 0)
+        GTEST_SKIP() << "this file system has no ACLs: " << std::strerror(errno);
+    const mode_t mask = umask(022);
+    EXPECT_STREQ(nameOf(replaceReport()), nameOf(Replaced::renamed));
+    const int plain = open("plain.txt", O_WRONLY | O_CREAT | O_EXCL, 0666);
+    umask(mask);
+    ASSERT_GE(plain, 0);
+    close(plain);
+    EXPECT_EQ(maskOf(attributeOf("report.txt", "system.posix_acl_access")), 6);
+    EXPECT_EQ(attributeOf("report.txt", "system.posix_acl_access"),
+              attributeOf("plain.txt", "system.posix_acl_access"));
+}
+
+// Root over a user's report when it may not give the new file away (a file
+// system that refuses fchown): the report is rewritten in place and stays
+// the user's.
+TEST(ReplaceFile, AReportThatCannotBeGivenItsOwnerIsRewrittenInPlace) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root makes a report of another owner's";
+    InScratch in;
+    writeFile("report.txt", "the user's\n", 0600);
+    ASSERT_EQ(chown("report.txt", 65534, 65534), 0);
+    faults = {{{Call::chown, EPERM}}};
+    EXPECT_STREQ(nameOf(replaceReport()), nameOf(Replaced::inPlace));
+    faults = {};
+    struct stat after {};
+    ASSERT_EQ(stat("report.txt", &after), 0);
+    EXPECT_EQ(after.st_uid, 65534U);
+    EXPECT_EQ(after.st_mode & 07777, 0600U);
+    EXPECT_EQ(readAll("report.txt"), newText);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A file size limit as a plain shell leaves it (SIGXFSZ at its default)
+// fails the write and ends nothing; the signal's disposition comes back.
+// Killed at the write, the old report stays whole beside at most one new
+// file.
+TEST(ReplaceFile, AFileSizeLimitFailsTheWriteAndAKillLeavesTheOldReport) {
+    const struct {
+        const char* what;
+        void (*child)();
+        bool killed;
+        std::size_t leftoversMax;
+    } cases[] = {
+        {"a file size limit",
+         [] {
+             const rlimit limit{8, 8};
+             setrlimit(RLIMIT_FSIZE, &limit);
+             std::signal(SIGXFSZ, SIG_DFL);
+             const bool failed = replaceReport() == Replaced::failed;
+             struct sigaction now {};
+             sigaction(SIGXFSZ, nullptr, &now);
+             _exit(failed && now.sa_handler == SIG_DFL ? 0 : 1);
+         },
+         false, 0},
+        {"a kill at the flush",
+         [] {
+             faults = {{{Call::flush, 0, true}}};
+             replaceReport();
+             _exit(0);
+         },
+         true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InScratch in;
+        writeFile("report.txt", "the old report\n");
+        const pid_t pid = fork();
+        if (pid == 0)
+            c.child();
+        const int status = waitFor(pid, 10);
+        EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, c.killed);
+        if (!c.killed) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(readAll("report.txt"), "the old report\n");
+        EXPECT_LE(leftovers().size(), c.leftoversMax);
+    }
 }
 
 } // namespace
