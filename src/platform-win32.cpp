@@ -105,33 +105,70 @@ bool namesItself(const char* path) {
     return itself;
 }
 
+// Whether a failed call on a file may succeed soon: another run replacing
+// it at that moment, a virus scanner or an indexer can hold it for a moment
+// (access denied, a sharing violation).
+bool heldForAMoment(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// The short back-off between two tries, for about a second in all, as Git
+// for Windows waits for its renames: false once it is over.
+bool backOff(DWORD attempt) {
+    if (attempt == 30)
+        return false;
+    Sleep(5 + 2 * attempt);
+    return true;
+}
+
+// Removes a file that may be held for a moment.
+void removeFile(const wchar_t* name) {
+    for (DWORD attempt = 0; DeleteFileW(name) == 0; ++attempt) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND || !heldForAMoment(GetLastError()) ||
+            !backOff(attempt))
+            return;
+    }
+}
+
 // Puts the new file in the old one's place: ReplaceFileW over an old file,
 // which keeps its ACL, attributes and creation time, and MoveFileExW for a
-// first one. Another run replacing it at that moment, a virus scanner or
-// an indexer can hold the file for a moment (access denied, a sharing
-// violation): tried again with a short back-off, for about a second, as
-// Git for Windows does for its renames.
+// first one, each tried again while the file is held for a moment. The old
+// file goes to a backup name beside it (`temp` and a "~"), removed once the
+// new file stands; without one, Wine's ReplaceFileW leaves a file of its
+// own behind each time it fails.
 bool moveOver(const char* temp, const char* path, bool exists) {
+    std::array<char, 66> backupName{};
+    std::snprintf(backupName.data(), backupName.size(), "%s~", temp);
     const auto from = fullPath(temp);
     const auto to = fullPath(path);
-    if (from[0] == L'\0' || to[0] == L'\0')
+    const auto backup = fullPath(backupName.data());
+    if (from[0] == L'\0' || to[0] == L'\0' || backup[0] == L'\0')
         return false;
     for (DWORD attempt = 0;; ++attempt) {
-        if (exists ? ReplaceFileW(to.data(), from.data(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                  nullptr, nullptr) != 0
-                   : MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING) != 0)
+        if (exists && ReplaceFileW(to.data(), from.data(), backup.data(),
+                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
+            removeFile(backup.data());
+            return true;
+        }
+        if (!exists && MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING) != 0)
             return true;
         const DWORD error = GetLastError();
-        // The old file is gone (removed meanwhile, or by ReplaceFileW
-        // itself, which then leaves the new one under its own name).
-        if (exists && (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT))
+        if (exists && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            // The old file stands under the backup's name: the new one is
+            // moved in as a first one is, or else the old one comes back.
+            if (moveOver(temp, path, false)) {
+                removeFile(backup.data());
+                return true;
+            }
+            MoveFileExW(backup.data(), to.data(), MOVEFILE_REPLACE_EXISTING);
+            return false;
+        }
+        // The old file removed meanwhile: the new one is a first one.
+        if (exists && error == ERROR_FILE_NOT_FOUND)
             exists = false;
-        else if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
-                 error != ERROR_UNABLE_TO_REMOVE_REPLACED)
+        else if (!heldForAMoment(error) || !backOff(attempt))
             return false;
-        if (attempt == 30)
-            return false;
-        Sleep(5 + 2 * attempt);
     }
 }
 

@@ -1,8 +1,10 @@
 // Runs the built program as a user's script would: piped input, no terminal,
 // in a scratch directory. The command to run comes from the command line,
 // so that the same cases serve any build of the program:
-//   quillmap_test [gtest options] [--crlf] PROGRAM [ARGS...]
+//   quillmap_test [gtest options] [--crlf] [--holder HOLDER] PROGRAM [ARGS...]
 // --crlf: the program's text streams end lines in CR LF (Windows).
+// --holder: a Windows program that holds a file open (holdfile-win32.cpp),
+// run under the same emulator.
 // The reports expected are the reference files in tests/data, each made once
 // and checked by hand against the password arithmetic.
 #include "spawn-posix.h"
@@ -11,17 +13,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #ifdef __linux__
 #include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #endif
 
@@ -32,6 +43,7 @@ namespace {
 
 std::vector<std::string> command;
 bool crlf = false;
+std::string holder;
 
 // The bytes that the program's text-mode streams write for `text`.
 std::string asWritten(const std::string& text) {
@@ -119,12 +131,14 @@ Outcome run(const Scratch& scratch, const std::string& input, const Start& start
     return outcome;
 }
 
-// The new files that runs left beside the report.
-std::vector<std::string> leftovers(const Scratch& scratch) {
+// What runs left in the folder but the report and the files named in
+// `kept`: a new file beside the report, a backup, any file of the system's.
+std::vector<std::string> leftovers(const Scratch& scratch, std::vector<std::string> kept = {}) {
+    kept.push_back(scratch.report().filename().string());
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(scratch.dir)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("quillmap_output.txt.", 0) == 0)
+        if (std::find(kept.begin(), kept.end(), name) == kept.end())
             found.push_back(name);
     }
     return found;
@@ -302,6 +316,7 @@ TEST(Program, AHardLinkedReportIsReplacedUnderItsNameAlone) {
     EXPECT_EQ(run(scratch, "Quill\n").status, 0);
     EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("quill")));
     EXPECT_EQ(readFile(other.c_str()), "another name's contents\n");
+    EXPECT_EQ(leftovers(scratch, {"other.txt"}), std::vector<std::string>{});
 }
 
 // What is in the report's place is left exactly as it was, whatever went
@@ -360,7 +375,7 @@ TEST(Program, ALinkedFileIsNeverWrittenThrough) {
     fs::create_symlink("linked.txt", scratch.report());
     const Outcome outcome = run(scratch, "Quill\n");
     EXPECT_EQ(readFile(linked.c_str()), "linked\n");
-    EXPECT_EQ(leftovers(scratch), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(scratch, {"linked.txt"}), std::vector<std::string>{});
     if (crlf) {
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(found(scratch.report()).bytes, asWritten(reference("quill")));
@@ -403,17 +418,18 @@ TEST(Program, AReadErrorWritesNothing) {
     }
 }
 
-// Runs at once in one folder, with names of different lengths: each says
-// what became of its report, the last rename wins, and the file is always
-// one whole report.
-TEST(Program, RunsAtOnceLeaveOneWholeReport) {
+// Runs at once in one folder, with names of different lengths: every one
+// succeeds, the last to finish wins, and the file is always one whole
+// report. On Windows another run's replacement holds the file for a moment,
+// and each run waits for it.
+TEST(Program, RunsAtOnceAllSucceedAndLeaveOneWholeReport) {
     Scratch scratch;
     const struct {
         const char* input;
         const char* reference;
     } names[] = {
         {"Quill\n", "quill"}, {"Belmontsxy\n", "belmonts"}, {"\n", "empty"}, {"a19Z\n", "digits"}};
-    constexpr int runs = 24;
+    constexpr int runs = 40;
     std::vector<pid_t> pids;
     for (int i = 0; i < runs; ++i) {
         const fs::path in = scratch.dir / ("in-" + std::to_string(i));
@@ -422,23 +438,252 @@ TEST(Program, RunsAtOnceLeaveOneWholeReport) {
         pids.push_back(
             spawnDetached(command, scratch.dir.c_str(), in.c_str(), out.c_str(), "/dev/null"));
     }
-    const std::string failed = asWritten(consoleStart + couldNotWrite + keyPrompt);
-    int succeeded = 0;
     for (int i = 0; i < runs; ++i) {
         const int status = waitFor(pids[static_cast<std::size_t>(i)], 120);
-        const std::string console = readFile((scratch.dir / ("out-" + std::to_string(i))).c_str());
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && console == asWritten(consoleWritten))
-            ++succeeded;
-        else
-            EXPECT_EQ(console, failed) << "run " << i << " neither succeeded nor said it failed";
+        const fs::path out = scratch.dir / ("out-" + std::to_string(i));
+        const std::string console = readFile(out.c_str());
+        fs::remove(out);
+        fs::remove(scratch.dir / ("in-" + std::to_string(i)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << i;
+        EXPECT_EQ(console, asWritten(consoleWritten)) << "run " << i;
     }
-    EXPECT_GT(succeeded, 0);
     const std::string report = readFile(scratch.report().c_str());
     bool whole = false;
     for (const auto& name : names)
         whole = whole || report == asWritten(reference(name.reference));
     EXPECT_TRUE(whole) << "the report is no one run's:\n" << report;
     EXPECT_EQ(leftovers(scratch), std::vector<std::string>{});
+}
+
+// A program that the test talks with as it runs: its standard input and
+// output are FIFOs in the scratch folder.
+struct Talk {
+    pid_t pid = -1;
+    int in = -1;  // its standard input, written here
+    int out = -1; // its standard output, read here
+};
+Talk startTalk(const Scratch& scratch, const std::vector<std::string>& args, const std::string& tag,
+               void (*prepare)() = nullptr) {
+    const fs::path in = scratch.dir / (tag + ".in");
+    const fs::path out = scratch.dir / (tag + ".out");
+    Talk talk;
+    if (mkfifo(in.c_str(), 0600) != 0 || mkfifo(out.c_str(), 0600) != 0)
+        return talk;
+    talk.pid =
+        spawnDetached(args, scratch.dir.c_str(), in.c_str(), out.c_str(), "/dev/null", prepare);
+    // The child opens its input first, then its output.
+    talk.in = open(in.c_str(), O_WRONLY | O_CLOEXEC);
+    talk.out = open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    return talk;
+}
+
+// Reads the output until `text` has come; false when it ends first, or
+// after 30 s.
+bool awaitOutput(const Talk& talk, const std::string& text) {
+    std::string seen;
+    pollfd p{talk.out, POLLIN, 0};
+    while (seen.find(text) == std::string::npos) {
+        std::array<char, 256> bytes{};
+        if (poll(&p, 1, 30000) != 1)
+            return false;
+        const ssize_t n = read(talk.out, bytes.data(), bytes.size());
+        if (n <= 0)
+            return false;
+        seen.append(bytes.data(), static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Ends the talk: the input closed, the output read to its end; the wait
+// status.
+int endTalk(Talk& talk) {
+    close(talk.in);
+    std::array<char, 256> bytes{};
+    while (read(talk.out, bytes.data(), bytes.size()) > 0) {
+    }
+    close(talk.out);
+    return waitFor(talk.pid, 60);
+}
+
+// The process's state letter in /proc once it blocks in a call (S) or has
+// ended (Z); '?' after 30 s.
+char settledState(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string stat = readFile(("/proc/" + std::to_string(pid) + "/stat").c_str());
+        const std::size_t at = stat.rfind(") ");
+        if (at != std::string::npos && (stat[at + 2] == 'S' || stat[at + 2] == 'Z'))
+            return stat[at + 2];
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return '?';
+}
+
+// A standard input left non-blocking (by a shell's job, a program before
+// this one in a pipe) is waited on: its name, typed only once the program
+// is blocked at its read, is read.
+TEST(Program, ANonBlockingInputIsWaitedOn) {
+    if (crlf)
+        GTEST_SKIP() << "a Windows program's standard input always blocks";
+    Scratch scratch;
+    Talk talk = startTalk(scratch, command, "name", [] {
+        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    });
+    ASSERT_GE(talk.out, 0);
+    ASSERT_TRUE(awaitOutput(talk, "Enter your name (8 letters or less): "));
+    EXPECT_EQ(settledState(talk.pid), 'S') << "the program did not wait for its name";
+    ASSERT_EQ(write(talk.in, "Quill\n", 6), 6);
+    const int status = endTalk(talk);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("quill")));
+}
+
+// Set-ups that only root can make: other users, other owners, a mount.
+bool root() {
+    return geteuid() == 0;
+}
+
+// Two users of a shared group, 3000, as in a team's folder without the
+// set-group-id bit: the first (1001) and the second (1002), neither with an
+// account.
+void asUser(uid_t user) {
+    const gid_t team = 3000;
+    if (setgroups(1, &team) != 0 || setgid(user) != 0 || setuid(user) != 0)
+        _exit(127);
+    umask(002);
+}
+void asFirst() {
+    asUser(1001);
+}
+void asSecond() {
+    asUser(1002);
+}
+
+// The report stays its owner's, in its group, whoever of the group writes
+// it: a second user's run rewrites it in place, since a new file would be
+// theirs, and the first user's next run still writes it.
+TEST(Program, InASharedGroupFolderEachUserWritesTheReport) {
+    if (crlf || !root())
+        GTEST_SKIP() << "needs root, to be two users of a group; Windows files have no such owner";
+    Scratch scratch;
+    ASSERT_EQ(chown(scratch.dir.c_str(), 0, 3000), 0);
+    ASSERT_EQ(chmod(scratch.dir.c_str(), 0775), 0);
+    writeFile(scratch.report(), "the first user's report\n");
+    ASSERT_EQ(chown(scratch.report().c_str(), 1001, 3000), 0);
+    ASSERT_EQ(chmod(scratch.report().c_str(), 0664), 0);
+    const struct {
+        const char* who;
+        void (*as)();
+        const char* input;
+        const char* reference;
+    } runs[] = {{"the second user", asSecond, "Quill\n", "quill"},
+                {"the first user again", asFirst, "a19Z\n", "digits"}};
+    for (const auto& r : runs) {
+        const Outcome outcome = run(scratch, r.input, {.prepare = r.as});
+        EXPECT_EQ(outcome.status, 0) << r.who;
+        EXPECT_EQ(outcome.console, consoleWritten) << r.who;
+        EXPECT_EQ(readFile(scratch.report().c_str()), reference(r.reference)) << r.who;
+        struct stat st {};
+        ASSERT_EQ(stat(scratch.report().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1001U) << r.who;
+        EXPECT_EQ(st.st_gid, 3000U) << r.who;
+        EXPECT_EQ(st.st_mode & 07777, 0664U) << r.who;
+        EXPECT_EQ(leftovers(scratch), std::vector<std::string>{}) << r.who;
+    }
+}
+
+// A folder its user may not add to, with a report of theirs to write: the
+// report is rewritten in place.
+TEST(Program, AFolderThatTakesNoNewNameHasItsReportRewritten) {
+    Scratch scratch;
+    writeFile(scratch.report(), std::string(3000, 'x'));
+    fs::permissions(scratch.report(), fs::perms(0666));
+    fs::permissions(scratch.dir, fs::perms(0555));
+    const Outcome outcome = run(scratch, "Quill\n", {.prepare = asAUser});
+    fs::permissions(scratch.dir, fs::perms(0755));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.console, asWritten(consoleWritten));
+    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("quill")));
+    EXPECT_EQ(leftovers(scratch), std::vector<std::string>{});
+}
+
+#ifdef __linux__
+// The report a file bind-mounted over its name, as a container's
+// `-v ./out.txt:/work/quillmap_output.txt` makes it: no rename can replace
+// a mount point, so the file is rewritten in place, and the mounted file
+// gets the report.
+void bindMounted() {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("outside.txt", "quillmap_output.txt", nullptr, MS_BIND, nullptr) != 0)
+        _exit(125);
+}
+
+TEST(Program, ABindMountedReportIsRewrittenInPlace) {
+    if (crlf)
+        GTEST_SKIP() << "Wine's server, started outside the program's mount namespace, does not "
+                        "see the mount";
+    Scratch scratch;
+    writeFile(scratch.dir / "outside.txt", "old report\n");
+    writeFile(scratch.report(), "");
+    const Outcome outcome = run(scratch, "Quill\n", {.prepare = bindMounted});
+    if (outcome.exited && outcome.status == 125 && outcome.console.empty())
+        GTEST_SKIP() << "this test may not mount: it needs root with CAP_SYS_ADMIN";
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.console, asWritten(consoleWritten));
+    EXPECT_EQ(readFile((scratch.dir / "outside.txt").c_str()), asWritten(reference("quill")));
+    EXPECT_EQ(leftovers(scratch, {"outside.txt"}), std::vector<std::string>{});
+}
+#endif
+
+// Windows: a hidden report stays hidden. Wine keeps a file's DOS attributes
+// in this extended attribute, as a hexadecimal number (hidden: 0x2).
+TEST(Program, OnWindowsAHiddenReportStaysHidden) {
+    if (!crlf)
+        GTEST_SKIP() << "POSIX files have no hidden attribute";
+    Scratch scratch;
+    writeFile(scratch.report(), "old report\n");
+    if (setxattr(scratch.report().c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0)
+        GTEST_SKIP() << "this file system takes no user attributes";
+    EXPECT_EQ(run(scratch, "Quill\n").status, 0);
+    std::array<char, 32> value{};
+    const ssize_t size =
+        getxattr(scratch.report().c_str(), "user.DOSATTRIB", value.data(), value.size() - 1);
+    ASSERT_GT(size, 0) << "the report has no DOS attributes";
+    EXPECT_NE(std::strtoul(value.data(), nullptr, 16) & 0x2, 0U)
+        << "the report is no longer hidden: " << value.data();
+    EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("quill")));
+}
+
+// Windows: another program holds the report open. Sharing reading and
+// writing, it cannot stop the report from being written, in place; sharing
+// reading alone, it keeps the report as it was.
+TEST(Program, OnWindowsAReportHeldOpenElsewhere) {
+    if (holder.empty())
+        GTEST_SKIP() << "needs the Windows holder program (--holder)";
+    const struct {
+        const char* sharing;
+        int status;
+        const char* line;
+    } cases[] = {{"rw", 0, "\nPassword generation logged to 'quillmap_output.txt'\n"},
+                 {"r", 1, couldNotOpen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("sharing ") + c.sharing);
+        Scratch scratch;
+        writeFile(scratch.report(), "old report\n");
+        std::vector<std::string> hold(command.begin(), command.end() - 1);
+        hold.insert(hold.end(), {holder, "quillmap_output.txt", c.sharing});
+        Talk held = startTalk(scratch, hold, "holder");
+        ASSERT_TRUE(awaitOutput(held, "held")) << "the holder could not open the report";
+        const Outcome outcome = run(scratch, "Quill\n");
+        const int holderStatus = endTalk(held);
+        EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.console, asWritten(consoleStart + c.line + keyPrompt));
+        EXPECT_EQ(readFile(scratch.report().c_str()),
+                  c.status == 0 ? asWritten(reference("quill")) : "old report\n");
+        EXPECT_EQ(leftovers(scratch, {"holder.in", "holder.out"}), std::vector<std::string>{});
+    }
 }
 
 } // namespace
@@ -451,8 +696,14 @@ int main(int argc, char** argv) {
         quillmap::crlf = true;
         ++first;
     }
+    if (first + 1 < argc && std::string(argv[first]) == "--holder") {
+        quillmap::holder = fs::absolute(argv[first + 1]).string();
+        first += 2;
+    }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: %s [gtest options] [--crlf] PROGRAM [ARGS...]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [gtest options] [--crlf] [--holder HOLDER] PROGRAM [ARGS...]\n",
+                     argv[0]);
         return 2;
     }
     // The runs change directory, so a program named by a relative path is
