@@ -6,6 +6,7 @@
 #include <string>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -17,13 +18,29 @@ namespace {
 
 using namespace std::string_literals;
 
-// A stream that reads `bytes`.
+// A stream that reads `bytes`, from a pipe: a file would need a folder
+// that the test may write, and tmpfile()'s is the drive's root on Windows.
 std::FILE* streamOf(const std::string& bytes) {
-    std::FILE* f = std::tmpfile();
-    if (f != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::rewind(f);
-    }
+    int ends[2] = {-1, -1};
+#ifdef _WIN32
+    if (_pipe(ends, 4096, _O_BINARY) != 0)
+        return nullptr;
+    const bool written = _write(ends[1], bytes.data(), static_cast<unsigned>(bytes.size())) ==
+                         static_cast<int>(bytes.size());
+    _close(ends[1]);
+    std::FILE* f = written ? _fdopen(ends[0], "rb") : nullptr;
+    if (f == nullptr)
+        _close(ends[0]);
+#else
+    if (pipe(ends) != 0)
+        return nullptr;
+    const bool written =
+        write(ends[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(ends[1]);
+    std::FILE* f = written ? fdopen(ends[0], "rb") : nullptr;
+    if (f == nullptr)
+        close(ends[0]);
+#endif
     return f;
 }
 

@@ -188,16 +188,28 @@ TEST(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
     }
 }
 
+// An arrow key's bytes as a terminal sends them, a few milliseconds apart.
+// The test holds only where the pieces came within the wait's 50 ms: on a
+// loaded machine the test's own pause can stretch past that, and then that
+// try proves nothing and another is made.
 TEST(WaitForKey, AKeySentInPiecesIsReadWhole) {
-    Pty pty;
-    ASSERT_GE(pty.slave, 0);
-    const pid_t pid = startWaiting(pty);
-    ASSERT_EQ(write(pty.master, "\x1b", 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(write(pty.master, "[B", 2), 2);
-    const int status = waitFor(pid, 10);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(pty.unread(), "");
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 20) << "the pieces never came within 25 ms of each other";
+        Pty pty;
+        ASSERT_GE(pty.slave, 0);
+        const pid_t pid = startWaiting(pty);
+        const auto first = std::chrono::steady_clock::now();
+        ASSERT_EQ(write(pty.master, "\x1b", 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(write(pty.master, "[B", 2), 2);
+        const auto apart = std::chrono::steady_clock::now() - first;
+        const int status = waitFor(pid, 10);
+        if (apart > std::chrono::milliseconds(25))
+            continue;
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(pty.unread(), "");
+        return;
+    }
 }
 
 // `echo bob | quillmap`: the name came from the pipe, the key comes from
