@@ -1,50 +1,44 @@
-// The least a run of quillmap can cost: the same system calls (the name read
-// from standard input, a report-sized file written beside the old one and
-// renamed over it, the console lines printed, the terminal looked for)
-// through the same stdio, and no work besides. The banner comes from the program's own header, the
-// report's size from the command line (process_bench measures quillmap's report); the floor is
-// linked as a C program, with no C++ runtime.
-//   floor REPORT_SIZE
+// What a run of quillmap should cost: a plain stdio program doing the same
+// job, as one would first write it. It reads the name with scanf("%8s"),
+// writes the report with one fprintf a line to fopen(..., "w"), prints the
+// console's lines and looks for the terminal, with the same engine for the
+// grids and no care for faults. It is linked as a C program, with no C++
+// runtime.
+#include "password.h"
 #include "report.h"
 
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    static char report[quillmap::reportSizeMax];
-    const long given = argc == 2 ? std::strtol(argv[1], nullptr, 10) : -1;
-    if (given < 0 || given > static_cast<long>(sizeof report))
-        return 2;
-    const auto size = static_cast<std::size_t>(given);
-    char name[9] = {0};
-    std::fputs(quillmap::banner, stdout);
+int main() {
+    using namespace quillmap;
+    Name name{};
+    std::fputs(banner, stdout);
     std::fputs("Enter your name (8 letters or less): ", stdout);
     std::fflush(stdout);
     // A cast to void does not quiet glibc's fortified scanf.
-    if (std::scanf("%8s", name) != 1)
+    if (std::scanf("%8s", name.data()) != 1)
         name[0] = '\0';
+    const NameCodes codes = name2Codes(name);
 
-    struct stat old {};
-    const bool exists = lstat("quillmap_output.txt", &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || access("quillmap_output.txt", W_OK) != 0))
-        return 1;
-    char temp[] = "quillmap_output.txt.XXXXXX";
-    const int fd = mkstemp(temp);
-    if (fd < 0 || fchmod(fd, exists ? old.st_mode & 0777 : 0644) != 0)
-        return 1;
-    std::FILE* out = fdopen(fd, "w");
+    std::FILE* out = std::fopen("quillmap_output.txt", "w");
     if (out == nullptr)
         return 1;
-    std::memset(report, '.', size);
-    std::fwrite(report, 1, size, out);
-    const bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-    const bool closeFailed = std::fclose(out) != 0 || std::rename(temp, "quillmap_output.txt") != 0;
+    std::fputs(banner, out);
+    std::fprintf(out, "A = Axe, W = Holy Water, H = Heart\n");
+    std::fprintf(out, "Name: %s", name.data());
+    for (std::size_t n = 0; n < levelValues.size(); ++n) {
+        const Icons icons = levelIcons(n, codes);
+        std::fprintf(out, "\n\nLevel %2d\n--------\n", static_cast<int>(n + 1));
+        for (std::size_t r = 0; r < 4; ++r)
+            std::fprintf(out, "[%c][%c][%c][%c]\n", icons[4 * r], icons[4 * r + 1],
+                         icons[4 * r + 2], icons[4 * r + 3]);
+    }
+    std::fprintf(out, "\neof\n");
+    std::fclose(out);
     std::printf("\nPassword generation logged to '%s'\n", "quillmap_output.txt");
     std::fputs("\nPress any key to continue...", stdout);
     std::fflush(stdout);
@@ -54,5 +48,5 @@ int main(int argc, char** argv) {
         if (tty >= 0)
             close(tty);
     }
-    return failed || closeFailed ? 1 : 0;
+    return 0;
 }

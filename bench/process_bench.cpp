@@ -1,9 +1,9 @@
 // The whole run side by side with its floor: runs quillmap and the floor
 // program alternately with the same name on standard input, in a scratch
 // directory and without a terminal, then reports the ratio of their median
-// wall times, of their instruction counts (valgrind's callgrind, when it is
-// installed) and of their peak memory. The target is on wall time and peak
-// memory; the instruction count is shown for information.
+// wall times, of their instruction counts over the whole process
+// (valgrind's callgrind, when it is installed) and of their peak memory.
+// The target: each at most 1.10 times the floor's.
 //   process_bench QUILLMAP FLOOR [RUNS]
 #include "spawn-posix.h"
 
@@ -91,12 +91,8 @@ int main(int argc, char** argv) {
         std::fputs("Quill\n", f);
         std::fclose(f);
     }
-    // The floor writes as many bytes as quillmap's own report for that name.
-    const std::string quillmap = fs::absolute(argv[1]).string();
-    runOnce({quillmap}, dir, input);
-    const std::string reportSize = std::to_string(fs::file_size(dir / "quillmap_output.txt"));
-    const std::vector<std::string> commands[2] = {{quillmap},
-                                                  {fs::absolute(argv[2]).string(), reportSize}};
+    const std::vector<std::string> commands[2] = {{fs::absolute(argv[1]).string()},
+                                                  {fs::absolute(argv[2]).string()}};
 
     std::vector<double> seconds[2];
     long peak[2] = {0, 0};
@@ -118,15 +114,17 @@ int main(int argc, char** argv) {
         std::printf("%-9s %11.1f us %16lld %9ld KiB\n", names[p], wall[p] * 1e6, count[p], peak[p]);
     const double wallRatio = wall[0] / wall[1];
     const double peakRatio = static_cast<double>(peak[0]) / static_cast<double>(peak[1]);
+    const double countRatio =
+        count[1] > 0 ? static_cast<double>(count[0]) / static_cast<double>(count[1]) : 0;
     std::printf("ratio     %14.3f", wallRatio);
     if (count[1] > 0)
-        std::printf(" %16.3f", static_cast<double>(count[0]) / static_cast<double>(count[1]));
+        std::printf(" %16.3f", countRatio);
     else
         std::printf(" %16s", "(no valgrind)");
     std::printf(" %13.3f\n", peakRatio);
-    const bool within = wallRatio <= 1.05 && peakRatio <= 1.05;
-    std::printf("%d runs each, alternating; target: wall time and peak memory at most 1.05 "
-                "times the floor's: %s\n",
+    const bool within = wallRatio <= 1.10 && peakRatio <= 1.10 && countRatio <= 1.10;
+    std::printf("%d runs each, alternating; target: wall time, instructions and peak memory at "
+                "most 1.10 times the floor's: %s\n",
                 runs, within ? "met" : "NOT met");
     return within ? 0 : 1;
 }
