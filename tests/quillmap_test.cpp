@@ -559,12 +559,29 @@ void asSecond() {
     asUser(1002);
 }
 
+// Whether a user of the shared group can start the program: each file
+// that the command names, read by that user in a child.
+bool reachableAs(void (*as)()) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        as();
+        for (const std::string& arg : command)
+            if (arg[0] == '/' && access(arg.c_str(), R_OK) != 0)
+                _exit(1);
+        _exit(0);
+    }
+    const int status = waitFor(pid, 10);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The report stays its owner's, in its group, whoever of the group writes
 // it: a second user's run rewrites it in place, since a new file would be
 // theirs, and the first user's next run still writes it.
 TEST(Program, InASharedGroupFolderEachUserWritesTheReport) {
     if (crlf || !root())
         GTEST_SKIP() << "needs root, to be two users of a group; Windows files have no such owner";
+    if (!reachableAs(asFirst) || !reachableAs(asSecond))
+        GTEST_SKIP() << "the program lies in a folder that other users may not enter";
     Scratch scratch;
     ASSERT_EQ(chown(scratch.dir.c_str(), 0, 3000), 0);
     ASSERT_EQ(chmod(scratch.dir.c_str(), 0775), 0);
