@@ -188,7 +188,7 @@ int createBeside(const char* path, std::array<char, 64>& temp) {
         seed = seed * 6364136223846793005U + 1442695040888963407U;
         for (std::size_t i = 0; i < 6; ++i)
             temp[static_cast<std::size_t>(written) - 6 + i] =
-                letters[(seed >> (10 + 6 * i)) % letters.size()];
+                letters[static_cast<std::size_t>((seed >> (10 + 6 * i)) % letters.size())];
         const int fd =
             open(temp.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
