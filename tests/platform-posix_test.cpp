@@ -481,8 +481,11 @@ quillmap::Call openCall(const char* path, int flags) {
     return (flags & O_CREAT) != 0 ? quillmap::Call::create : quillmap::Call::reopen;
 }
 
-mode_t modeOf(int flags, va_list args) {
-    return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+// The call to `real`, unless a fault meets it; the mode is read from the
+// arguments only where the flags say there is one.
+int faultyOpen(int (*real)(const char*, int, ...), const char* path, int flags, va_list args) {
+    const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    return quillmap::meets(openCall(path, flags)) ? -1 : real(path, flags, mode);
 }
 
 } // namespace
@@ -491,16 +494,16 @@ extern "C" {
 int __wrap_open(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
+    const int fd = faultyOpen(__real_open, path, flags, args);
     va_end(args);
-    return quillmap::meets(openCall(path, flags)) ? -1 : __real_open(path, flags, mode);
+    return fd;
 }
 int __wrap_open64(const char* path, int flags, ...) {
     va_list args;
     va_start(args, flags);
-    const mode_t mode = modeOf(flags, args);
+    const int fd = faultyOpen(__real_open64, path, flags, args);
     va_end(args);
-    return quillmap::meets(openCall(path, flags)) ? -1 : __real_open64(path, flags, mode);
+    return fd;
 }
 std::size_t __wrap_fwrite(const void* data, std::size_t size, std::size_t n, std::FILE* file) {
     return quillmap::meets(quillmap::Call::write) ? 0 : __real_fwrite(data, size, n, file);
