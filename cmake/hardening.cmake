@@ -4,8 +4,8 @@
 # dpkg-buildflags gives for the target's Debian architecture, asked at
 # configure, with every hardening feature (hardening=+all). They go before
 # the build type's own flags, so Release's -O3 still wins over their -O2.
-# Their -g is left out: the release programs carry no debug information, and
-# LTO writes its temporary file names into it. On amd64 also
+# Their -g is left out: the benchmark measures the program, and LTO writes
+# its temporary file names into the debug information. On amd64 also
 # -fcf-protection, which Debian 13's dpkg adds and Debian 12's does not yet.
 #
 # Windows: ASLR (high-entropy on win64) and DEP, and the stack protector,
