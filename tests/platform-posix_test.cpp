@@ -719,6 +719,7 @@ TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
         const char* what;
         void (*prepare)(); // makes report.txt, or not
         Replaced answer;
+        bool attributes = false; // needs a file system with user attributes and ACLs
     } cases[] = {
         {"a first report", [] {}, Replaced::renamed},
         {"a report of mode 0640", [] { writeFile("report.txt", "old\n", 0640); },
@@ -734,7 +735,7 @@ TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
              writeFile("report.txt", "old\n");
              ASSERT_EQ(setxattr("report.txt", "user.origin", "game", 4, 0), 0) << errno;
          },
-         Replaced::inPlace},
+         Replaced::inPlace, true},
         {"a report with an access ACL",
          [] {
              writeFile("report.txt", "old\n", 0640);
@@ -744,18 +745,27 @@ TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
                        0)
                  << errno;
          },
-         Replaced::inPlace},
+         Replaced::inPlace, true},
         {"a report with a set-group-id bit", [] { writeFile("report.txt", "old\n", 02644); },
          Replaced::inPlace},
     };
+    bool attributes = false;
     {
         InScratch probe;
         writeFile("probe.txt", "");
-        if (setxattr("probe.txt", "user.probe", "1", 1, 0) != 0)
-            GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+        const std::string acl =
+            aclOf({{owner, 6}, {user, 6, aclUser}, {group, 4}, {mask, 6}, {others, 0}});
+        attributes =
+            setxattr("probe.txt", "user.probe", "1", 1, 0) == 0 &&
+            setxattr("probe.txt", "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.attributes && !attributes) {
+            std::printf("skipped \"%s\": this file system takes no user attributes or ACLs\n",
+                        c.what);
+            continue;
+        }
         InScratch in;
         c.prepare();
         struct stat before {};
