@@ -5,8 +5,6 @@
 // '#', blanks and UTF-8 included. The text last typed is kept in this
 // browser's storage for the next visit to the bare address, one per folder
 // that the page is served from; an empty field forgets it.
-'use strict';
-
 const storedNameKey = `quillmap.name ${new URL('.', location.href).pathname}`;
 const pageTitle = document.title;
 
@@ -19,7 +17,7 @@ function decodePart(text) {
 }
 
 // { name, level } from an address's fragment; each null when absent.
-function readAddress(hash) {
+export function readAddress(hash) {
   const state = { name: null, level: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     const at = part.indexOf('=');
@@ -38,7 +36,7 @@ function readAddress(hash) {
 // The fragment for a state, '' for the empty name with no level. A level
 // always comes with its name, so that the address opens that name's grids
 // anywhere.
-function addressOf({ name, level }) {
+export function addressOf({ name, level }) {
   const parts = [];
   if (name || level)
     parts.push(`name=${encodeURIComponent(name)}`);
@@ -48,7 +46,7 @@ function addressOf({ name, level }) {
 }
 
 // Storage may be switched off or full: the page then just forgets.
-function recallName() {
+export function recallName() {
   try {
     return localStorage.getItem(storedNameKey) ?? '';
   } catch {
@@ -67,14 +65,14 @@ function rememberName(text) {
   }
 }
 
-function titleFor(shown) {
+export function titleFor(shown) {
   return shown === '' ? pageTitle : `${shown} · ${pageTitle}`;
 }
 
 // Writes the state to the address (in the current history entry) and to
 // storage a moment after the last change, and at once when the page is left:
 // browsers limit how often a page may rewrite its address.
-function stateKeeper(currentState) {
+export function stateKeeper(currentState) {
   let timer = 0;
   function write() {
     clearTimeout(timer);

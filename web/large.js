@@ -2,9 +2,9 @@
 // grid as wide as the screen allows. It opens with the focus on its title.
 // Escape, the close button or a click beside the dialog closes it, and the
 // focus goes back to the board's button.
-'use strict';
+import { buildGrid, showIcon } from './boards.js';
 
-function setUpLargeView(cellCount) {
+export function setUpLargeView(cellCount) {
   const dialog = document.getElementById('large');
   const title = document.getElementById('large-title');
   const name = document.getElementById('large-name');
@@ -13,6 +13,7 @@ function setUpLargeView(cellCount) {
   grid.setAttribute('aria-labelledby', 'large-title');
   document.getElementById('large-grid').replaceWith(grid);
   let opener = null;
+  let afterClose = null;
 
   document.getElementById('large-close').addEventListener('click', () => dialog.close());
   // A click on the backdrop reaches the dialog itself, outside its box.
@@ -26,6 +27,9 @@ function setUpLargeView(cellCount) {
   dialog.addEventListener('close', () => {
     opener?.focus();
     opener = null;
+    const then = afterClose;
+    afterClose = null;
+    then?.();
   });
 
   return {
@@ -38,10 +42,13 @@ function setUpLargeView(cellCount) {
       dialog.showModal();
       title.focus();
     },
-    // Closes it, if open, and leaves the focus to the caller.
-    close() {
+    // Closes it, if open, and leaves the focus to the caller: to `then`,
+    // once it has closed, where one is given.
+    close(then) {
       opener = null;
+      afterClose = dialog.open ? then ?? null : null;
       dialog.close();
     },
+    dialog,
   };
 }

@@ -3,14 +3,14 @@
 // icon letters and the report's bytes out; a grid's verdict from the password check; and the engine's own
 // tables: the icons' letters and names, the number of levels and of cells in
 // a grid. The page knows no rule of its own.
-'use strict';
+/* global createEngine */
 
 // Resolves to the engine once it is compiled, or gives null where the
 // browser has no WebAssembly. The engine's code is small: it is compiled at
 // once, while the page's scripts run, so that the boards are drawn before
 // the page is first painted. (Emscripten's runtime asks for it through
 // WebAssembly.instantiate, which would wait a task or more.)
-function openPasswords() {
+export function openPasswords() {
   if (typeof WebAssembly !== 'object')
     return null;
   const { instantiate } = WebAssembly;

@@ -2,14 +2,31 @@
 // text, its level's link shared (or copied where the browser cannot share),
 // or its picture saved as a PNG, drawn on a canvas from the page's own icon
 // drawings. The view's status says how each went.
-'use strict';
+import { addressOf } from './address.js';
+import { element } from './boards.js';
+import { fileStem } from './download.js';
+import drawingA from './icons/cell-A.svg';
+import drawingH from './icons/cell-H.svg';
+import drawingW from './icons/cell-W.svg';
 
-// Draws the icon drawn by symbol `#icon-LETTER` into the square of side
-// `size` at x, y; a blank has no drawing. Its paths are the page's own, with
-// their SVG paint: a fill (black unless said), a stroke only where one is
-// given.
+// The icons' drawings, the files that the stylesheet draws the cells with,
+// by letter; a blank has none.
+const drawings = { A: drawingA, H: drawingH, W: drawingW };
+const parsed = new Map();
+function drawingOf(letter) {
+  if (!parsed.has(letter)) {
+    const text = drawings[letter];
+    parsed.set(letter, text === undefined ? null
+      : new DOMParser().parseFromString(text, 'image/svg+xml').documentElement);
+  }
+  return parsed.get(letter);
+}
+
+// Draws the icon of `letter` into the square of side `size` at x, y. Its
+// paths are the icon file's own, with their SVG paint: a fill (black unless
+// said), a stroke only where one is given.
 function paintIcon(context, letter, x, y, size) {
-  const symbol = document.getElementById(`icon-${letter}`);
+  const symbol = drawingOf(letter);
   if (symbol === null)
     return;
   const box = symbol.viewBox.baseVal;
@@ -77,7 +94,7 @@ function boardPicture(level, shown, icons, look) {
 
 // `current()` gives the board in the large view: { level, typed, shown,
 // icons, text }, text being its block of the report.
-function setUpTake(current) {
+export function setUpTake(current) {
   const dialog = document.getElementById('large');
   const status = document.getElementById('large-status');
   const say = (text) => { status.textContent = text; };

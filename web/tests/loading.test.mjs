@@ -77,7 +77,9 @@ const failing = [
                                    throw new WebAssembly.CompileError('refused');
                                  } });
   } },
-  // The engine works for the first name, then fails on the next.
+  // The engine works for the first name, then fails on the next. The
+  // engine's script defines createEngine, which this wraps.
+  /* global createEngine: writable */
   { what: 'the engine throwing', folder: 'throwing', typed: 'Simon', tail: () => {
     const made = createEngine;
     createEngine = () => made().then((module) => ({ entry() {

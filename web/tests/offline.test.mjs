@@ -24,6 +24,15 @@ function siteCopy() {
   return dir;
 }
 
+// `text` with `pattern` replaced, which must be in it.
+function rewritten(text, pattern, replacement) {
+  assert.match(text, pattern);
+  return text.replace(pattern, replacement);
+}
+// The worker's entries, as the minifier writes them.
+const cssEntry = /(["'])page\.css\1: ?(["'])[0-9a-f]{64}\2/;
+const buildEntry = /build ?= ?(["'])[0-9a-f]{16}\1/;
+
 // Changes page.css in the copy as a new build would; with `worker`, writes
 // the new build's worker too, naming the new file's hash.
 function newBuild(dir, { css, worker }) {
@@ -32,10 +41,8 @@ function newBuild(dir, { css, worker }) {
   if (!worker)
     return;
   const hash = crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
-  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8')
-    .replace(/'page\.css': '[0-9a-f]+'/, `'page.css': '${hash}'`)
-    .replace(/const build = '[0-9a-f]+'/, `const build = '${hash.slice(0, 16)}'`);
-  fs.writeFileSync(path.join(dir, 'sw.js'), sw);
+  const sw = rewritten(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'), cssEntry, `'page.css':'${hash}'`);
+  fs.writeFileSync(path.join(dir, 'sw.js'), rewritten(sw, buildEntry, `build='${hash.slice(0, 16)}'`));
 }
 
 const newContext = () => browser.newContext();
@@ -92,7 +99,7 @@ test('a new build replaces the kept files all at once, and a file of another bui
   // have: the new worker is refused and the first build stays whole.
   newBuild(dir, { css: '\n.stale {}\n', worker: false });
   const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-  fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(/const build = '[0-9a-f]+'/, "const build = '0123456789abcdef'"));
+  fs.writeFileSync(path.join(dir, 'sw.js'), rewritten(sw, buildEntry, "build='0123456789abcdef'"));
   assert.equal(await updated(page), 'refused');
   assert.deepEqual(await cacheNames(page), [first]);
   assert.ok(!(await served(page, 'page.css')).includes('.stale'));

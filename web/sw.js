@@ -6,9 +6,10 @@
 'use strict';
 
 const build = '@SITE_HASH@';
-// Each file of the site by name, with the SHA-256 of its bytes.
+// Each file of the site by name, with the SHA-256 of its bytes, which the
+// build writes in after the marker.
 const files = {
-@SITE_FILES@
+  // @SITE_FILES@
 };
 // One build's cache, named for its scope too: two builds under one origin,
 // each in a folder of its own, keep their own caches.
