@@ -82,6 +82,8 @@ export function stateKeeper(currentState) {
     if (address !== location.hash)
       history.replaceState(history.state, '', address === '' ? location.pathname + location.search : address);
     rememberName(state.name);
+    // For the tests: each time the state is written.
+    performance.mark('state-kept');
   }
   window.addEventListener('pagehide', () => timer && write());
   return {

@@ -6,7 +6,6 @@ import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type, valueOf, wait
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
 
 let browser;
 let server;
@@ -125,11 +124,13 @@ test('level links add history entries that Back walks, down to the name alone at
   await page.evaluate(() => history.back());
   await at('#name=Simon&level=3');
   assert.ok(await inView(page, 3), 'back at level 3');
+  const kept = await page.evaluate(() => performance.getEntriesByName('state-kept').length);
   await page.evaluate(() => history.back());
   await at('#name=Simon');
   assert.equal(await page.evaluate(() => window.scrollY), 0);
-  // The page writes its address a moment after a change: it stays as it is.
-  await sleep(400);
+  // The page writes its address once it has followed the change: it stays
+  // as it is.
+  await page.waitFor((n) => performance.getEntriesByName('state-kept').length > n, kept);
   assert.equal(await page.evaluate(() => location.hash), '#name=Simon');
 
   // Forward to level 3, then a new name: the level goes from the address,

@@ -140,11 +140,17 @@ test('nothing moves while the page loads, even when the engine comes late', unle
     const page = await context.newPage();
     await page.goto(`${late.origin}/${hash}`);
     await waitForBoards(page);
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    // Every shift up to the frame after the load's end and the last board.
     const shift = await page.evaluate(() => new Promise((resolve) => {
-      new PerformanceObserver((list) => resolve(list.getEntries().reduce((sum, e) => sum + e.value, 0)))
-        .observe({ type: 'layout-shift', buffered: true });
-      setTimeout(() => resolve(0), 500);
+      const frame = () => new Promise((next) => requestAnimationFrame(() => setTimeout(next)));
+      const loaded = document.readyState === 'complete' ? Promise.resolve()
+        : new Promise((done) => window.addEventListener('load', done, { once: true }));
+      loaded.then(frame).then(frame).then(() => {
+        const observer = new PerformanceObserver(() => {});
+        observer.observe({ type: 'layout-shift', buffered: true });
+        resolve(observer.takeRecords().reduce((sum, e) => sum + e.value, 0));
+        observer.disconnect();
+      });
     }));
     assert.ok(shift <= 0.001, `${width} px ${hash}: layout shift ${shift}`);
     await context.close();
