@@ -4,7 +4,8 @@
 // value is encoded with encodeURIComponent, so any text comes through, '&',
 // '#', blanks and UTF-8 included. The text last typed is kept in this
 // browser's storage for the next visit to the bare address, one per folder
-// that the page is served from; an empty field forgets it.
+// that the page is served from; an empty field forgets it. So is the level
+// last opened for each text, where the page opens for it next time.
 const storedNameKey = `quillmap.name ${new URL('.', location.href).pathname}`;
 const pageTitle = document.title;
 
@@ -65,13 +66,39 @@ function rememberName(text) {
   }
 }
 
+// The level reached for each text typed, the last one opened (its link or
+// its large view); null for none.
+const levelsKey = `quillmap.levels ${new URL('.', location.href).pathname}`;
+function reachedLevels() {
+  try {
+    const kept = JSON.parse(localStorage.getItem(levelsKey) ?? '{}');
+    return kept !== null && typeof kept === 'object' ? kept : {};
+  } catch {
+    return {};
+  }
+}
+
+export function recallLevel(text) {
+  const level = reachedLevels()[text];
+  return Number.isInteger(level) ? level : null;
+}
+
+export function rememberLevel(text, level) {
+  try {
+    localStorage.setItem(levelsKey, JSON.stringify({ ...reachedLevels(), [text]: level }));
+  } catch {
+    // nothing kept
+  }
+}
+
 export function titleFor(shown) {
   return shown === '' ? pageTitle : `${shown} · ${pageTitle}`;
 }
 
-// Writes the state to the address (in the current history entry) and to
-// storage a moment after the last change, and at once when the page is left:
-// browsers limit how often a page may rewrite its address.
+// Writes the state, { name, level, typed }, to the address (in the current
+// history entry) and `typed`, the text the player last typed, to storage, a
+// moment after the last change, and at once when the page is left: browsers
+// limit how often a page may rewrite its address.
 export function stateKeeper(currentState) {
   let timer = 0;
   function write() {
@@ -81,7 +108,7 @@ export function stateKeeper(currentState) {
     const address = addressOf(state);
     if (address !== location.hash)
       history.replaceState(history.state, '', address === '' ? location.pathname + location.search : address);
-    rememberName(state.name);
+    rememberName(state.typed);
     // For the tests: each time the state is written.
     performance.mark('state-kept');
   }

@@ -2,7 +2,7 @@
 // the report to download and the address, all from the engine
 // (passwords.js). Nothing here knows the name rule or the arithmetic; each
 // feature is a module of its own, and this one ties them together.
-import { addressOf, readAddress, recallName, stateKeeper, titleFor } from './address.js';
+import { addressOf, readAddress, recallLevel, recallName, rememberLevel, stateKeeper, titleFor } from './address.js';
 import { buildBoards, buildLegend, buildLevelLinks, showIcon } from './boards.js';
 import { setUpCheck } from './check.js';
 import { fileStem, setUpDownload } from './download.js';
@@ -63,6 +63,7 @@ function update(page) {
   }
   const before = page.latest;
   page.latest = result;
+  markReached(page);
   const { shown } = result;
   page.levelLinks.forEach((link, n) => { link.href = addressOf({ name: page.input.value, level: n + 1 }); });
   byId('status').textContent = '';
@@ -76,6 +77,23 @@ function update(page) {
   fill(page);
   page.download.download = `${fileStem(shown)}.txt`;
   page.offerReport(result.report, false);
+}
+
+// The level reached for the text in the field, marked as the step it is on
+// its link and its board's button; `level`, when given, is that level now.
+function markReached(page, level) {
+  if (level !== undefined)
+    rememberLevel(page.input.value, level);
+  const reached = recallLevel(page.input.value);
+  const controls = (n) => [page.levelLinks[n - 1], page.boards[n - 1]?.button].filter(Boolean);
+  for (let n = 1; n <= page.levelLinks.length; ++n) {
+    for (const control of controls(n)) {
+      if (n === reached)
+        control.setAttribute('aria-current', 'step');
+      else
+        control.removeAttribute('aria-current');
+    }
+  }
 }
 
 // Every board drawn so far shows the latest icons.
@@ -95,9 +113,43 @@ function showLevel(page, n, focus, block = 'start') {
     board.button.focus({ preventScroll: true });
 }
 
-function openBoard(page, n) {
+// The history entry's state without the large view's level.
+function withoutLarge(state) {
+  const { large, ...rest } = state ?? {};
+  return large === undefined ? state : rest;
+}
+
+// Opens level `n`'s board large. The view is a history entry of its own,
+// the page's address with the level in its state, so that Back closes it
+// rather than leave the page; `pushed` when it is that entry already.
+function openBoard(page, n, pushed = false) {
   page.largeLevel = n;
   page.large.open(n, page.latest.shown, page.latest.levels[n - 1], page.boards[n - 1].button);
+  markReached(page, n);
+  // The address of what was typed goes into its own entry first.
+  if (!pushed) {
+    page.keeper.now();
+    history.pushState({ ...history.state, large: n }, '');
+  }
+}
+
+// Back closes the view (its focus back on its board), and Forward opens it
+// again; a view closed otherwise takes its entry back.
+function listenToHistory(page) {
+  const { dialog } = page.large;
+  if (history.state?.large !== undefined)
+    history.replaceState(withoutLarge(history.state), '');
+  window.addEventListener('popstate', (event) => {
+    const n = event.state?.large;
+    if (n === undefined && dialog.open)
+      dialog.close();
+    else if (n !== undefined && !dialog.open && page.boards[n - 1])
+      openBoard(page, n, true);
+  });
+  dialog.addEventListener('close', () => {
+    if (history.state?.large !== undefined)
+      history.back();
+  });
 }
 
 // A keystroke is painted in the field first, at once; the boards and the
@@ -119,6 +171,7 @@ function listenToTyping(page) {
   });
   page.input.addEventListener('input', (event) => {
     page.level = null;
+    page.typed = page.input.value;
     typedAt ??= event.timeStamp;
     redraw();
   });
@@ -142,11 +195,17 @@ function listenToAddress(page) {
   window.addEventListener('hashchange', () => {
     const wanted = readAddress(location.hash);
     page.large.close();
-    if (wanted.name !== null && wanted.name !== page.input.value) {
-      page.input.value = wanted.name;
+    // An address with neither is the empty name's, as the page writes it; a
+    // name from a link or from Back is not one the player typed, to
+    // remember.
+    const name = wanted.name ?? (wanted.level === null ? '' : page.input.value);
+    if (name !== page.input.value) {
+      page.input.value = name;
       update(page);
     }
     page.level = page.levelIn(wanted.level);
+    if (page.level !== null)
+      markReached(page, page.level);
     if (page.level === null) {
       window.scrollTo(0, 0);
       page.input.focus({ preventScroll: true });
@@ -178,6 +237,7 @@ function finish(page, firstRow) {
   page.boards.push(...buildBoards(byId('boards'), firstRow + 1, passwords.levelCount, passwords.cellCount,
                                   (n) => openBoard(page, n)));
   fill(page);
+  markReached(page);
   performance.mark('boards-drawn');
   if (page.level !== null)
     showLevel(page, page.level, false);
@@ -188,11 +248,12 @@ function run(passwords) {
   document.documentElement.style.setProperty('--levels', String(levelCount));
   const page = {
     passwords, input: byId('name'), download: byId('download'), latest: null, level: null, largeLevel: 1,
-    levelLinks: buildLevelLinks(byId('level-links'), levelCount), large: setUpLargeView(cellCount), check: null,
+    levelLinks: buildLevelLinks(byId('level-links'), levelCount), large: setUpLargeView(cellCount, levelCount),
+    check: null,
     // A level the page has: 1 to levelCount, else null.
     levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
   };
-  page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level }));
+  page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed }));
   page.offerReport = setUpDownload(page.download);
   // The first row of boards is drawn before the first paint; the rest, the
   // legend and the check just after it: on a slow phone the first layout
@@ -202,11 +263,28 @@ function run(passwords) {
   page.boards = buildBoards(byId('boards'), 1, firstRow, cellCount, (n) => openBoard(page, n));
   listenToTyping(page);
   listenToAddress(page);
+  listenToHistory(page);
+  // The previous and the next level, in the same history entry.
+  page.large.onStep((by) => {
+    const n = page.largeLevel + by;
+    if (page.boards[n - 1] === undefined)
+      return;
+    openBoard(page, n, true);
+    history.replaceState({ ...history.state, large: n }, '');
+  });
   byId('print').addEventListener('click', () => window.print());
 
+  // A name typed while the scripts were on their way is kept, and the
+  // level of the address goes with the name it came with. The name the page
+  // opens with is the one to remember; later, only one typed is.
   const opened = readAddress(location.hash);
-  page.input.value = opened.name ?? recallName();
-  page.level = page.levelIn(opened.level);
+  if (page.input.value === '') {
+    page.input.value = opened.name ?? recallName();
+    page.level = page.levelIn(opened.level);
+  }
+  // Without a level of its own, the page opens at the one reached.
+  page.level ??= page.levelIn(recallLevel(page.input.value));
+  page.typed = page.input.value;
   update(page);
   performance.mark('first-boards-drawn');
   // The address and the storage are written a moment after the first

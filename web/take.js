@@ -52,9 +52,11 @@ function paintIcon(context, letter, x, y, size) {
   context.restore();
 }
 
-// The board as a picture 512 px wide, in the large view's colours: the
-// level, the name as shown, then the grid. Resolves to a PNG blob.
+// The board as a picture 1024 px wide, drawn at 512 and twice that scale,
+// in the large view's colours: the level, the name as shown, then the grid.
+// Resolves to a PNG blob.
 function boardPicture(level, shown, icons, look) {
+  const scale = 2;
   const side = Math.round(Math.sqrt(icons.length));
   const width = 512;
   const margin = 24;
@@ -63,11 +65,12 @@ function boardPicture(level, shown, icons, look) {
   const grid = width - 2 * margin;
   const cell = (grid - (side + 1) * gap) / side;
   const canvas = element('canvas');
-  canvas.width = width;
-  canvas.height = top + grid + margin;
+  canvas.width = width * scale;
+  canvas.height = (top + grid + margin) * scale;
   const context = canvas.getContext('2d');
+  context.scale(scale, scale);
   context.fillStyle = look.page;
-  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.fillRect(0, 0, width, top + grid + margin);
   context.fillStyle = look.text;
   context.font = 'bold 36px system-ui, sans-serif';
   context.fillText(`Level ${level}`, margin, 56);
@@ -132,17 +135,34 @@ export function setUpTake(current) {
       : `Sharing and copying are not available here. The link: ${url}`);
   });
 
+  // The picture to the share sheet (and so to the phone's photos) where the
+  // browser can share files; saved as a file elsewhere, or if the sheet
+  // refuses it.
   act('large-image', async ({ level, shown, icons }) => {
     const cell = dialog.querySelector('.cell');
     const look = { page: getComputedStyle(dialog).backgroundColor, text: getComputedStyle(dialog).color,
                    tile: getComputedStyle(cell).backgroundColor, line: getComputedStyle(cell).borderTopColor };
     const picture = await boardPicture(level, shown, icons, look);
+    const name = `${fileStem(shown)}-level-${level}.png`;
+    const file = new File([picture], name, { type: 'image/png' });
+    if (navigator.canShare?.({ files: [file] })) {
+      try {
+        await navigator.share({ files: [file], title: `quillmap: level ${level}` });
+        say(`Shared ${name}`);
+        return;
+      } catch (error) {
+        if (error.name === 'AbortError') {
+          say('Not shared');
+          return;
+        }
+      }
+    }
     if (pictureUrl !== null)
       URL.revokeObjectURL(pictureUrl);
     pictureUrl = URL.createObjectURL(picture);
     const link = element('a');
     link.href = pictureUrl;
-    link.download = `${fileStem(shown)}-level-${level}.png`;
+    link.download = name;
     dialog.append(link);
     link.click();
     link.remove();

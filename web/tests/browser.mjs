@@ -9,7 +9,8 @@
 //   unless(what)                  test options that skip, with the reason,
 //                                 where the engine cannot do `what`
 //   startBoth(), stopBoth(b, s)   a browser and a server of the site
-//   launch(), serve(dir, { hold })   either alone; server.origin, stop()
+//   launch(), serve(dir, { hold })   either alone; server.origin, stop(),
+//                                 served (the paths answered, in order)
 //   siteDir, fileUrl(hash)        the built site, and its page on disk
 //   browser.newContext({ width, height, scale, colorScheme, forcedColors,
 //                        javaScript })   storage of its own; the last three
@@ -80,6 +81,7 @@ const cannot = {
     beforeScripts: 'WebDriver runs nothing in a page before its own scripts',
     renderBlocking: 'WebKitGTK paints before a script marked blocking="render" has run',
     clipboardFromDisk: 'WebKitGTK asks the player before a page opened from disk reads the clipboard',
+    largeText: 'WebDriver sets no default text size',
   },
 }[engine];
 
@@ -100,8 +102,11 @@ export const chromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run
 
 const scratch = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `quillmap-${what}-`));
 
-export function launch() {
-  return engine === 'webkit' ? launchWebKit() : launchPuppeteer();
+// `textSize`, in pixels, is the browser's default text size where
+// unless('largeText') lets a test in (Firefox's by its preferences; Chromium
+// sets it for a page, with largeText(page, pixels)).
+export function launch({ textSize } = {}) {
+  return engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize);
 }
 
 // A browser and a server of the site, for one test file's tests.
@@ -131,6 +136,7 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
       response.writeHead(404).end();
       return;
     }
+    server.served.push(name);
     if (hold[name] !== undefined)
       await sleep(hold[name]);
     response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
@@ -155,6 +161,7 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
       response.writeHead(200, { 'Content-Type': 'text/html' }).end(html);
     });
   }
+  server.served = [];
   server.stop = () => {
     server.closeAllConnections();
     return new Promise((resolve) => server.close(resolve));
@@ -352,7 +359,7 @@ const loadedByPage = (page) => page.evaluate(() =>
 const utf8Locale = /utf-?8/i.test(process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '')
   ? {} : { LC_ALL: 'C.UTF-8' };
 
-async function launchPuppeteer() {
+async function launchPuppeteer(textSize) {
   const { default: puppeteer } = await import('puppeteer-core');
   const firefoxDownloads = scratch('downloads');
   const options = engine === 'firefox' ? {
@@ -362,7 +369,9 @@ async function launchPuppeteer() {
     env: { ...process.env, ...utf8Locale, HOME: scratch('home') },
     extraPrefsFirefox: { 'browser.download.dir': firefoxDownloads, 'browser.download.folderList': 2,
                          'browser.download.useDownloadDir': true,
-                         'browser.download.always_ask_before_handling_new_types': false },
+                         'browser.download.always_ask_before_handling_new_types': false,
+                         ...(textSize ? { 'font.size.variable.x-western': textSize,
+                                          'font.size.monospace.x-western': Math.round(textSize * 13 / 16) } : {}) },
   } : { executablePath: chromiumPath(), env: { ...process.env, ...utf8Locale },
         args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
   const browser = await puppeteer.launch({ headless: true, protocolTimeout: 60000, ...options });
