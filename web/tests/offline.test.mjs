@@ -55,14 +55,26 @@ async function visit(context, url) {
 }
 
 // Has the service worker look for a new worker and waits until it is
-// through: 'waiting' for a new worker installed, 'refused' for one that
-// failed to install.
+// through installing (its statechange, within 20 s): 'waiting' for a new
+// worker installed, 'refused' for one that failed to install.
 function updated(page) {
   return page.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     await registration.update().catch(() => {});
-    while (registration.installing)
-      await new Promise((resolve) => setTimeout(resolve, 20));
+    const worker = registration.installing;
+    if (worker !== null) {
+      await new Promise((resolve, reject) => {
+        const late = setTimeout(() => reject(new Error('the new worker still installing after 20 s')), 20000);
+        const through = () => {
+          if (worker.state !== 'installing') {
+            clearTimeout(late);
+            resolve();
+          }
+        };
+        worker.addEventListener('statechange', through);
+        through();
+      });
+    }
     return registration.waiting ? 'waiting' : 'refused';
   });
 }
