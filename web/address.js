@@ -4,9 +4,8 @@
 // value is encoded with encodeURIComponent, so any text comes through, '&',
 // '#', blanks and UTF-8 included. The text last typed is kept in this
 // browser's storage for the next visit to the bare address, one per folder
-// that the page is served from; an empty field forgets it.
-'use strict';
-
+// that the page is served from; an empty field forgets it. So is the level
+// last opened for each text, where the page opens for it next time.
 const storedNameKey = `quillmap.name ${new URL('.', location.href).pathname}`;
 const pageTitle = document.title;
 
@@ -19,7 +18,7 @@ function decodePart(text) {
 }
 
 // { name, level } from an address's fragment; each null when absent.
-function readAddress(hash) {
+export function readAddress(hash) {
   const state = { name: null, level: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     const at = part.indexOf('=');
@@ -38,7 +37,7 @@ function readAddress(hash) {
 // The fragment for a state, '' for the empty name with no level. A level
 // always comes with its name, so that the address opens that name's grids
 // anywhere.
-function addressOf({ name, level }) {
+export function addressOf({ name, level }) {
   const parts = [];
   if (name || level)
     parts.push(`name=${encodeURIComponent(name)}`);
@@ -48,7 +47,7 @@ function addressOf({ name, level }) {
 }
 
 // Storage may be switched off or full: the page then just forgets.
-function recallName() {
+export function recallName() {
   try {
     return localStorage.getItem(storedNameKey) ?? '';
   } catch {
@@ -67,14 +66,40 @@ function rememberName(text) {
   }
 }
 
-function titleFor(shown) {
+// The level reached for each text typed, the last one opened (its link or
+// its large view); null for none.
+const levelsKey = `quillmap.levels ${new URL('.', location.href).pathname}`;
+function reachedLevels() {
+  try {
+    const kept = JSON.parse(localStorage.getItem(levelsKey) ?? '{}');
+    return kept !== null && typeof kept === 'object' ? kept : {};
+  } catch {
+    return {};
+  }
+}
+
+export function recallLevel(text) {
+  const level = reachedLevels()[text];
+  return Number.isInteger(level) ? level : null;
+}
+
+export function rememberLevel(text, level) {
+  try {
+    localStorage.setItem(levelsKey, JSON.stringify({ ...reachedLevels(), [text]: level }));
+  } catch {
+    // nothing kept
+  }
+}
+
+export function titleFor(shown) {
   return shown === '' ? pageTitle : `${shown} · ${pageTitle}`;
 }
 
-// Writes the state to the address (in the current history entry) and to
-// storage a moment after the last change, and at once when the page is left:
-// browsers limit how often a page may rewrite its address.
-function stateKeeper(currentState) {
+// Writes the state, { name, level, typed }, to the address (in the current
+// history entry) and `typed`, the text the player last typed, to storage, a
+// moment after the last change, and at once when the page is left: browsers
+// limit how often a page may rewrite its address.
+export function stateKeeper(currentState) {
   let timer = 0;
   function write() {
     clearTimeout(timer);
@@ -83,7 +108,9 @@ function stateKeeper(currentState) {
     const address = addressOf(state);
     if (address !== location.hash)
       history.replaceState(history.state, '', address === '' ? location.pathname + location.search : address);
-    rememberName(state.name);
+    rememberName(state.typed);
+    // For the tests: each time the state is written.
+    performance.mark('state-kept');
   }
   window.addEventListener('pagehide', () => timer && write());
   return {

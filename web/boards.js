@@ -1,9 +1,7 @@
 // The boards: one grid of icons per level, each heard row by row ("Row 2",
 // then its icons in order), each a button that opens it large; the legend and
 // the links to each level, all from the engine's tables.
-'use strict';
-
-function element(name, className, text) {
+export function element(name, className, text) {
   const made = document.createElement(name);
   if (className)
     made.className = className;
@@ -15,7 +13,7 @@ function element(name, className, text) {
 // A tile that shows `icon`. An icon is drawn by the stylesheet, in a
 // `.icon` inside whatever names it by its data-icon (the blank's is "", no
 // drawing), so that a new icon in a cell is painted and not laid out.
-function iconTile(className, icon) {
+export function iconTile(className, icon) {
   const tile = element('span', className);
   tile.dataset.icon = icon.letter.trim();
   tile.append(element('span', 'icon'));
@@ -24,7 +22,7 @@ function iconTile(className, icon) {
 
 // A square grid of `cellCount` cells as a table of rows, each row headed by
 // its number. Returns the grid and its cells in row order.
-function buildGrid(cellCount) {
+export function buildGrid(cellCount) {
   const side = Math.round(Math.sqrt(cellCount));
   const grid = element('div', 'grid');
   grid.setAttribute('role', 'table');
@@ -49,7 +47,7 @@ function buildGrid(cellCount) {
 }
 
 // Shows `icon` in a cell of buildGrid's.
-function showIcon(entry, icon) {
+export function showIcon(entry, icon) {
   if (entry.icon === icon)
     return;
   entry.icon = icon;
@@ -60,7 +58,7 @@ function showIcon(entry, icon) {
 // The boards of levels `first` to `last`, each a heading whose button opens
 // the board (the button covers the whole board) and a grid. Returns per level
 // its board, button and cells.
-function buildBoards(container, first, last, cellCount, onOpen) {
+export function buildBoards(container, first, last, cellCount, onOpen) {
   const boards = [];
   for (let level = first; level <= last; ++level) {
     const board = element('div', 'board');
@@ -83,7 +81,7 @@ function buildBoards(container, first, last, cellCount, onOpen) {
 
 // The legend: each icon's drawing, letter and name; a blank, its name
 // alone, last.
-function buildLegend(list, icons) {
+export function buildLegend(list, icons) {
   const isBlank = (icon) => icon.letter.trim() === '';
   for (const icon of [...icons.filter((each) => !isBlank(each)), ...icons.filter(isBlank)]) {
     const item = element('li');
@@ -94,7 +92,7 @@ function buildLegend(list, icons) {
 
 // The links "Level 1" to "Level N" ("1" to "N" on screen), in level order;
 // the page gives them their addresses.
-function buildLevelLinks(list, levelCount) {
+export function buildLevelLinks(list, levelCount) {
   const links = [];
   for (let level = 1; level <= levelCount; ++level) {
     const link = element('a');

@@ -3,25 +3,14 @@
 // it is the typed name's own, or why it is no password. A tap puts the icon
 // picked in the row of icons above the grid, or with "Next icon" picked moves
 // the cell on to the next icon; the arrow keys move, an icon's letter sets a
-// cell (Space is the blank's). The large view's button brings a board's grid
-// here.
-'use strict';
+// cell (Space is the blank's). A board's grid can be brought here whole.
+import { addressOf } from './address.js';
+import { element, iconTile } from './boards.js';
 
-// Sets up the check; returns its verdict's update, for the page to call
-// once the typed name has changed.
-function setUpCheck(passwords) {
-  const { cellCount, icons } = passwords;
-  const { check } = passwords;
-  const side = Math.round(Math.sqrt(cellCount));
-  const input = document.getElementById('name');
-  const section = document.getElementById('check');
-  const grid = document.getElementById('check-grid');
-  const verdict = document.getElementById('check-verdict');
+// The icon a tap puts: "Next icon" (value "") first and picked, then the
+// icons as the legend has them, the blank last.
+function buildPick(pick, icons) {
   const blank = icons[0];
-  const cells = Array(cellCount).fill(blank);
-  // The icon a tap puts: "Next icon" (value "") first and picked, then the
-  // icons as the legend has them, the blank last.
-  const pick = document.getElementById('check-pick');
   for (const icon of [null, ...icons.slice(1), blank]) {
     const label = pick.appendChild(element('label'));
     const radio = label.appendChild(element('input'));
@@ -29,16 +18,16 @@ function setUpCheck(passwords) {
     radio.name = 'check-pick';
     radio.value = icon === null ? '' : String(icons.indexOf(icon));
     radio.checked = icon === null;
-    if (icon === null) {
+    if (icon === null)
       label.append('Next icon');
-    } else {
+    else
       label.append(iconTile('swatch', icon), element('span', 'visually-hidden', icon.name));
-    }
   }
-  // Until a cell is set, the verdict asks for a grid rather than judge the
-  // blank one; Clear starts over.
-  let touched = false;
-  const buttons = cells.map((_, k) => {
+}
+
+// The grid's cells, buttons in rows of `side`; the first is the tab stop.
+function buildCells(grid, cellCount, side) {
+  return Array.from({ length: cellCount }, (_, k) => {
     if (k % side === 0)
       grid.appendChild(element('div', 'row')).setAttribute('role', 'row');
     const place = grid.lastElementChild.appendChild(element('span'));
@@ -50,86 +39,95 @@ function setUpCheck(passwords) {
     button.append(element('span', 'icon'));
     return button;
   });
+}
 
-  function judge() {
-    const typed = input.value;
-    const asking = !touched && cells.every((icon) => icon === blank);
-    const { level, reason, cell, name, yours } = asking ? { level: 0, cell: -1, name: '', yours: false }
-      : check(cells, typed) ?? { level: 0, reason: 'The name is too long to check', cell: -1, name: '', yours: false };
-    buttons.forEach((button, k) => {
-      const icon = cells[k];
-      button.dataset.icon = icon.letter.trim();
-      button.setAttribute('aria-label', `Row ${Math.floor(k / side) + 1}, column ${k % side + 1}: ${icon.name}`);
-      button.classList.toggle('fault', k === cell);
-      if (k === cell)
-        button.setAttribute('aria-describedby', 'check-verdict');
-      else
-        button.removeAttribute('aria-describedby');
-    });
-    verdict.dataset.verdictLevel = level === 0 ? '' : String(level);
-    verdict.dataset.verdictName = name;
-    if (typed === '')
-      delete verdict.dataset.verdictYours;
+// The cells as set, the one at fault (-1 for none) named by the verdict.
+function showCells(buttons, cells, side, fault) {
+  buttons.forEach((button, k) => {
+    const icon = cells[k];
+    button.dataset.icon = icon.letter.trim();
+    button.setAttribute('aria-label', `Row ${Math.floor(k / side) + 1}, column ${k % side + 1}: ${icon.name}`);
+    button.classList.toggle('fault', k === fault);
+    if (k === fault)
+      button.setAttribute('aria-describedby', 'check-verdict');
     else
-      verdict.dataset.verdictYours = String(yours);
-    if (asking) {
-      verdict.textContent = 'Set the grid you have, to see which level it opens.';
-    } else if (level === 0) {
-      verdict.textContent = `Not a password: ${reason}.`;
-    } else if (yours && typed !== '') {
-      verdict.textContent = `This is your level ${level} password.`;
-    } else {
-      // The name found opens its own passwords.
-      const link = element('a', '', name === '' ? 'the empty name' : name);
-      link.href = addressOf({ name, level: null }) || '#name=';
-      verdict.replaceChildren(`Level ${level}, for `, name === '' ? '' : 'the name ', link,
-                              name === '' ? '.' : ', or any name whose letters add up the same.',
-                              typed === '' ? '' : ` It is not your level ${level} password.`);
-    }
-  }
-
-  const focusCell = (k, options) => buttons[k].focus(options);
-  // The one tab stop: the cell last focused.
-  grid.addEventListener('focusin', (event) => {
-    buttons.forEach((button) => { button.tabIndex = button === event.target ? 0 : -1; });
+      button.removeAttribute('aria-describedby');
   });
+}
 
+// The verdict's words: `found` is the engine's, null while the grid is
+// still to be set.
+function sayVerdict(verdict, found, typed) {
+  const { level, reason, name, yours } = found ?? { level: 0, name: '', yours: false };
+  verdict.dataset.verdictLevel = level === 0 ? '' : String(level);
+  verdict.dataset.verdictName = name;
+  if (typed === '')
+    delete verdict.dataset.verdictYours;
+  else
+    verdict.dataset.verdictYours = String(yours);
+  if (found === null) {
+    verdict.textContent = 'Set the grid you have, to see which level it opens.';
+  } else if (level === 0) {
+    verdict.textContent = `Not a password: ${reason}.`;
+  } else if (yours && typed !== '') {
+    verdict.textContent = `This is your level ${level} password.`;
+  } else {
+    // The name found opens its own passwords.
+    const link = element('a', '', name === '' ? 'the empty name' : name);
+    link.href = addressOf({ name, level: null }) || '#name=';
+    verdict.replaceChildren(`Level ${level}, for `, name === '' ? '' : 'the name ', link,
+                            name === '' ? '.' : ', or any name whose letters add up the same.',
+                            typed === '' ? '' : ` It is not your level ${level} password.`);
+  }
+}
+
+// The moves within a grid of `side` by `side`; no wrap at its edges.
+function movesIn(side) {
+  const last = side * side - 1;
+  return {
+    ArrowLeft: (k) => (k % side === 0 ? k : k - 1),
+    ArrowRight: (k) => (k % side === side - 1 ? k : k + 1),
+    ArrowUp: (k) => (k < side ? k : k - side),
+    ArrowDown: (k) => (k > last - side ? k : k + side),
+    Home: (k, all) => (all ? 0 : k - k % side),
+    End: (k, all) => (all ? last : k - k % side + side - 1),
+  };
+}
+
+// A tap on a cell puts the icon picked, or the next one.
+function listenToTaps(state, pick) {
+  const { grid, buttons, cells, icons } = state;
   grid.addEventListener('click', (event) => {
     const k = buttons.indexOf(event.target.closest('button'));
     if (k < 0)
       return;
     const picked = pick.querySelector(':checked')?.value ?? '';
-    cells[k] = icons[picked === '' ? (icons.indexOf(cells[k]) + 1) % icons.length : Number(picked)];
-    touched = true;
-    focusCell(k);
-    judge();
+    state.set(k, icons[picked === '' ? (icons.indexOf(cells[k]) + 1) % icons.length : Number(picked)]);
+    buttons[k].focus();
   });
+}
 
-  // The moves within the grid; no wrap at its edges.
-  const moves = {
-    ArrowLeft: (k) => (k % side === 0 ? k : k - 1),
-    ArrowRight: (k) => (k % side === side - 1 ? k : k + 1),
-    ArrowUp: (k) => (k < side ? k : k - side),
-    ArrowDown: (k) => (k >= cellCount - side ? k : k + side),
-    Home: (k, all) => (all ? 0 : k - k % side),
-    End: (k, all) => (all ? cellCount - 1 : k - k % side + side - 1),
-  };
+// The keyboard: the arrows, Home and End move; an icon's letter, Delete or
+// Backspace sets the cell. The one tab stop is the cell last focused.
+function listenToKeys(state) {
+  const { grid, buttons, icons } = state;
+  const moves = movesIn(Math.round(Math.sqrt(buttons.length)));
+  grid.addEventListener('focusin', (event) => {
+    buttons.forEach((button) => { button.tabIndex = button === event.target ? 0 : -1; });
+  });
   grid.addEventListener('keydown', (event) => {
     const k = buttons.indexOf(event.target.closest('button'));
     if (k < 0 || event.altKey || event.metaKey)
       return;
     const typedIcon = icons.find((icon) => icon.letter === event.key.toUpperCase());
-    if (moves[event.key]) {
-      focusCell(moves[event.key](k, event.ctrlKey));
-    } else if (event.ctrlKey) {
+    if (moves[event.key])
+      buttons[moves[event.key](k, event.ctrlKey)].focus();
+    else if (event.ctrlKey)
       return;
-    } else if (typedIcon || event.key === 'Delete' || event.key === 'Backspace') {
-      cells[k] = typedIcon ?? blank;
-      touched = true;
-      judge();
-    } else {
+    else if (typedIcon || event.key === 'Delete' || event.key === 'Backspace')
+      state.set(k, typedIcon ?? icons[0]);
+    else
       return;
-    }
     event.preventDefault();
   });
   // Space is the blank's letter: it must not also press the button. Chromium
@@ -138,30 +136,52 @@ function setUpCheck(passwords) {
     if (event.key === ' ')
       event.preventDefault();
   });
+}
 
+// Sets up the check; `typed()` gives the name in the field. Returns
+// judge(), for the page to call once that name has changed, and
+// take(icons), which brings a board's grid here and moves the focus to it.
+export function setUpCheck({ cellCount, icons, check }, typed) {
+  const side = Math.round(Math.sqrt(cellCount));
+  const grid = document.getElementById('check-grid');
+  const verdict = document.getElementById('check-verdict');
+  const pick = document.getElementById('check-pick');
+  buildPick(pick, icons);
+  const blank = icons[0];
+  // Until a cell is set, the verdict asks for a grid rather than judge the
+  // blank one; Clear starts over.
+  const state = { grid, icons, cells: Array(cellCount).fill(blank), buttons: buildCells(grid, cellCount, side),
+                  touched: false };
+  function judge() {
+    const name = typed();
+    const asking = !state.touched && state.cells.every((icon) => icon === blank);
+    const found = asking ? null
+      : check(state.cells, name) ?? { level: 0, reason: 'The name is too long to check', cell: -1, name: '', yours: false };
+    showCells(state.buttons, state.cells, side, found?.cell ?? -1);
+    sayVerdict(verdict, found, name);
+  }
+  state.set = (k, icon) => {
+    state.cells[k] = icon;
+    state.touched = true;
+    judge();
+  };
+  listenToTaps(state, pick);
+  listenToKeys(state);
   document.getElementById('check-clear').addEventListener('click', () => {
-    cells.fill(blank);
-    touched = false;
+    state.cells.fill(blank);
+    state.touched = false;
     judge();
   });
-
   window.addEventListener('hashchange', judge);
-
-  // The large view's board, brought here: the focus follows it once the
-  // view has closed (and handed the focus back to its board).
-  const large = document.getElementById('large');
-  document.getElementById('large-check')?.addEventListener('click', () => {
-    const shown = [...large.querySelectorAll('[data-icon]')].map((cell) => cell.dataset.icon);
-    shown.forEach((letter, k) => { cells[k] = icons.find((icon) => icon.letter.trim() === letter) ?? blank; });
-    touched = true;
-    judge();
-    large.addEventListener('close', () => {
-      section.scrollIntoView({ block: 'start' });
-      focusCell(0, { preventScroll: true });
-    }, { once: true });
-    large.close();
-  });
-
   judge();
-  return judge;
+  return {
+    judge,
+    take(cells) {
+      cells.forEach((icon, k) => { state.cells[k] = icon; });
+      state.touched = true;
+      judge();
+      document.getElementById('check').scrollIntoView({ block: 'start' });
+      state.buttons[0].focus({ preventScroll: true });
+    },
+  };
 }

@@ -1,10 +1,11 @@
 // One board large, in a modal dialog: its level, the name as shown and its
 // grid as wide as the screen allows. It opens with the focus on its title.
 // Escape, the close button or a click beside the dialog closes it, and the
-// focus goes back to the board's button.
-'use strict';
+// focus goes back to the board's button. Beside the title, the previous
+// and the next level, where there is one.
+import { buildGrid, showIcon } from './boards.js';
 
-function setUpLargeView(cellCount) {
+export function setUpLargeView(cellCount, levelCount) {
   const dialog = document.getElementById('large');
   const title = document.getElementById('large-title');
   const name = document.getElementById('large-name');
@@ -13,6 +14,9 @@ function setUpLargeView(cellCount) {
   grid.setAttribute('aria-labelledby', 'large-title');
   document.getElementById('large-grid').replaceWith(grid);
   let opener = null;
+  let afterClose = null;
+  const previous = document.getElementById('large-previous');
+  const next = document.getElementById('large-next');
 
   document.getElementById('large-close').addEventListener('click', () => dialog.close());
   // A click on the backdrop reaches the dialog itself, outside its box.
@@ -26,22 +30,40 @@ function setUpLargeView(cellCount) {
   dialog.addEventListener('close', () => {
     opener?.focus();
     opener = null;
+    const then = afterClose;
+    afterClose = null;
+    then?.();
   });
 
   return {
-    // Shows level `level` with its icons; `from` gets the focus back.
+    // Shows level `level` with its icons; `from` gets the focus back. Open
+    // already, the focus stays on the step taken, or the one left.
     open(level, shown, icons, from) {
       title.textContent = `Level ${level}`;
       name.textContent = shown === '' ? '(empty)' : shown;
       icons.forEach((icon, i) => showIcon(cells[i], icon));
       opener = from;
-      dialog.showModal();
-      title.focus();
+      previous.hidden = level === 1;
+      next.hidden = level === levelCount;
+      if (!dialog.open) {
+        dialog.showModal();
+        title.focus();
+      } else if (document.activeElement === document.body || document.activeElement?.hidden) {
+        (previous.hidden ? next : previous).focus();
+      }
     },
-    // Closes it, if open, and leaves the focus to the caller.
-    close() {
+    // Calls step(-1) or step(1) for the previous or the next level.
+    onStep(step) {
+      previous.addEventListener('click', () => step(-1));
+      next.addEventListener('click', () => step(1));
+    },
+    // Closes it, if open, and leaves the focus to the caller: to `then`,
+    // once it has closed, where one is given.
+    close(then) {
       opener = null;
+      afterClose = dialog.open ? then ?? null : null;
       dialog.close();
     },
+    dialog,
   };
 }

@@ -2,9 +2,9 @@
 // service workers only there, and opened from disk the manifest cannot load.
 // The service worker (sw.js) keeps this build's files, so that the page opens
 // and works with no network.
-'use strict';
-
-if (location.protocol === 'https:' || location.protocol === 'http:') {
+export function offerOffline() {
+  if (location.protocol !== 'https:' && location.protocol !== 'http:')
+    return;
   document.head.append(Object.assign(document.createElement('link'), { rel: 'manifest', href: 'manifest.webmanifest' }));
   // Where the browser refuses (an insecure origin, storage off) the page
   // works as before, only not offline.

@@ -1,13 +1,25 @@
 // The page: as the player types, the name as the game reads it, the boards,
 // the report to download and the address, all from the engine
-// (passwords.js). Nothing here knows the name rule or the arithmetic.
-'use strict';
+// (passwords.js). Nothing here knows the name rule or the arithmetic; each
+// feature is a module of its own, and this one ties them together.
+import { addressOf, readAddress, recallLevel, recallName, rememberLevel, stateKeeper, titleFor } from './address.js';
+import { buildBoards, buildLegend, buildLevelLinks, showIcon } from './boards.js';
+import { setUpCheck } from './check.js';
+import { fileStem, setUpDownload } from './download.js';
+import { setUpLargeView } from './large.js';
+import { uncountedNote } from './note.js';
+import { offerOffline } from './offline.js';
+import { afterPaint, afterPaintOnce } from './paint.js';
+import { openPasswords } from './passwords.js';
+import { setUpTake } from './take.js';
+
+const byId = (id) => document.getElementById(id);
 
 // Says why the page cannot work, and takes away every control with it.
 function fail(why) {
   document.querySelector('main').hidden = true;
-  document.getElementById('large')?.remove();
-  document.getElementById('alert').textContent =
+  byId('large')?.remove();
+  byId('alert').textContent =
     `${why} Reload the page, or try another browser; the console program quillmap works out the same passwords.`;
 }
 
@@ -38,216 +50,251 @@ function start() {
     .then(loaded, broken);
 }
 
-// Runs `then` once the page has been painted: a task after the next frame,
-// or a moment later where frames wait (a page out of sight).
-function afterPaint(then) {
-  let done = false;
-  const once = () => {
-    if (!done) {
-      done = true;
-      then();
+// The same bytes, for two reports.
+const same = (x, y) => x.length === y.length && x.every((byte, i) => byte === y[i]);
+
+// Reads the field and shows what the engine makes of it. Only what changes
+// is touched: a keystroke past the name's end changes nothing but the links.
+function update(page) {
+  const result = page.passwords.read(page.input.value);
+  if (result === null) {
+    byId('status').textContent = 'That is too long to read.';
+    return;
+  }
+  const before = page.latest;
+  page.latest = result;
+  markReached(page);
+  const { shown } = result;
+  page.levelLinks.forEach((link, n) => { link.href = addressOf({ name: page.input.value, level: n + 1 }); });
+  byId('status').textContent = '';
+  if (before !== null && before.shown === shown && same(before.report, result.report) &&
+      `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`)
+    return;
+  byId('as-read').textContent = shown === '' ? '(empty)' : shown;
+  byId('uncounted').replaceChildren(...uncountedNote(result));
+  byId('for-name').textContent = shown === '' ? 'the empty name' : shown;
+  document.title = titleFor(shown);
+  fill(page);
+  page.download.download = `${fileStem(shown)}.txt`;
+  page.offerReport(result.report, false);
+}
+
+// The level reached for the text in the field, marked as the step it is on
+// its link and its board's button; `level`, when given, is that level now.
+function markReached(page, level) {
+  if (level !== undefined)
+    rememberLevel(page.input.value, level);
+  const reached = recallLevel(page.input.value);
+  const controls = (n) => [page.levelLinks[n - 1], page.boards[n - 1]?.button].filter(Boolean);
+  for (let n = 1; n <= page.levelLinks.length; ++n) {
+    for (const control of controls(n)) {
+      if (n === reached)
+        control.setAttribute('aria-current', 'step');
+      else
+        control.removeAttribute('aria-current');
     }
-  };
-  requestAnimationFrame(() => setTimeout(once));
-  setTimeout(once, 250);
-}
-
-// `then`, once after the next paint however often it is asked for before
-// that.
-function afterPaintOnce(then) {
-  let asked = false;
-  return () => {
-    if (asked)
-      return;
-    asked = true;
-    afterPaint(() => {
-      asked = false;
-      then();
-    });
-  };
-}
-
-// A character as the notes name it: in quotes, a combining mark on a dotted
-// circle; by its code, one that shows nothing (a joiner, a direction mark, a
-// space of another kind).
-function characterName(character) {
-  if (/^\p{M}/u.test(character))
-    return `“\u25CC${character}”`;
-  if (/^[\p{C}\p{Z}]/u.test(character))
-    return `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
-  return `“${character}”`;
-}
-
-// What the page says of the characters of the name read that give no code:
-// its nodes, each name isolated (<bdi>) so that right-to-left letters keep
-// the list in order.
-function uncountedNote({ uncounted, cut }) {
-  const isolated = (character) => element('bdi', '', characterName(character));
-  const nodes = [];
-  if (uncounted.length > 0) {
-    for (const part of new Intl.ListFormat('en').formatToParts(uncounted))
-      nodes.push(part.type === 'element' ? isolated(part.value) : part.value);
-    nodes.push(uncounted.length > 1 ? ' count for nothing.' : ' counts for nothing.');
   }
-  if (cut)
-    nodes.push(nodes.length > 0 ? ' ' : '', isolated(cut), ' does not fit whole and counts for nothing.');
-  return nodes;
 }
 
-function run(passwords) {
-  const { levelCount, cellCount, icons } = passwords;
-  const input = document.getElementById('name');
-  const asRead = document.getElementById('as-read');
-  const forName = document.getElementById('for-name');
-  const uncounted = document.getElementById('uncounted');
-  const download = document.getElementById('download');
-  const status = document.getElementById('status');
+// Every board drawn so far shows the latest icons.
+function fill(page) {
+  page.latest?.levels.forEach((icons, n) => page.boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])));
+}
 
-  const root = document.documentElement.style;
-  root.setProperty('--levels', String(levelCount));
-  const levelLinks = buildLevelLinks(document.getElementById('level-links'), levelCount);
+// Brings level `n`'s board into view, at the top or (`block` 'nearest')
+// only as far as it takes to show it whole; `focus` moves the focus to it
+// too.
+function showLevel(page, n, focus, block = 'start') {
+  const board = page.boards[n - 1];
+  if (board === undefined)
+    return;
+  board.board.scrollIntoView({ block });
+  if (focus)
+    board.button.focus({ preventScroll: true });
+}
 
-  const large = setUpLargeView(cellCount);
-  let latest = null;
-  // The first row of boards is drawn before the first paint; the rest, the
-  // legend and the check just after it: on a slow phone the first layout
-  // of all of them is most of the time to the first paint. The boards'
-  // space is kept meanwhile.
-  const container = document.getElementById('boards');
-  // The level in the large view, for its Copy, Share and Save image.
-  let largeLevel = 1;
-  const openBoard = (n) => {
-    largeLevel = n;
-    large.open(n, latest.shown, latest.levels[n - 1], boards[n - 1].button);
-  };
-  const firstRow = Math.min(levelCount, 3);
-  const boards = buildBoards(container, 1, firstRow, cellCount, openBoard);
-  const fill = () => latest?.levels.forEach((icons, n) =>
-    boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])));
+// The history entry's state without the large view's level.
+function withoutLarge(state) {
+  const { large, ...rest } = state ?? {};
+  return large === undefined ? state : rest;
+}
 
-  let level = null;
-  // A level the page has: 1 to levelCount, else null.
-  const levelIn = (n) => (n !== null && n >= 1 && n <= levelCount ? n : null);
-  const keeper = stateKeeper(() => ({ name: input.value, level }));
-  const offerReport = setUpDownload(download);
-
-  function update() {
-    const result = passwords.read(input.value);
-    if (result === null) {
-      status.textContent = 'That is too long to read.';
-      return;
-    }
-    // Only what changes is touched: a keystroke past the name's end changes
-    // nothing but the links.
-    const before = latest;
-    latest = result;
-    const { shown } = result;
-    levelLinks.forEach((link, n) => { link.href = addressOf({ name: input.value, level: n + 1 }); });
-    status.textContent = '';
-    const same = (x, y) => x.length === y.length && x.every((byte, i) => byte === y[i]);
-    if (before !== null && before.shown === shown && same(before.report, result.report) &&
-        `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`)
-      return;
-    asRead.textContent = shown === '' ? '(empty)' : shown;
-    uncounted.replaceChildren(...uncountedNote(result));
-    forName.textContent = shown === '' ? 'the empty name' : shown;
-    document.title = titleFor(shown);
-    fill();
-    download.download = `${fileStem(shown)}.txt`;
-    offerReport(result.report, false);
+// Opens level `n`'s board large. The view is a history entry of its own,
+// the page's address with the level in its state, so that Back closes it
+// rather than leave the page; `pushed` when it is that entry already.
+function openBoard(page, n, pushed = false) {
+  page.largeLevel = n;
+  page.large.open(n, page.latest.shown, page.latest.levels[n - 1], page.boards[n - 1].button);
+  markReached(page, n);
+  // The address of what was typed goes into its own entry first.
+  if (!pushed) {
+    page.keeper.now();
+    history.pushState({ ...history.state, large: n }, '');
   }
+}
 
-  // Brings level `n`'s board into view, at the top or (`block` 'nearest')
-  // only as far as it takes to show it whole; `focus` moves the focus to it
-  // too.
-  function showLevel(n, focus, block = 'start') {
-    const board = boards[n - 1];
-    if (board === undefined)
-      return;
-    board.board.scrollIntoView({ block });
-    if (focus)
-      board.button.focus({ preventScroll: true });
-  }
+// Back closes the view (its focus back on its board), and Forward opens it
+// again; a view closed otherwise takes its entry back.
+function listenToHistory(page) {
+  const { dialog } = page.large;
+  if (history.state?.large !== undefined)
+    history.replaceState(withoutLarge(history.state), '');
+  window.addEventListener('popstate', (event) => {
+    const n = event.state?.large;
+    if (n === undefined && dialog.open)
+      dialog.close();
+    else if (n !== undefined && !dialog.open && page.boards[n - 1])
+      openBoard(page, n, true);
+  });
+  dialog.addEventListener('close', () => {
+    if (history.state?.large !== undefined)
+      history.back();
+  });
+}
 
-  // A keystroke is painted in the field first, at once; the boards and the
-  // check follow in the frame after, with every keystroke typed meanwhile.
-  // On a slow phone, typing keeps the pace of a plain field.
+// A keystroke is painted in the field first, at once; the boards and the
+// check follow in the frame after, with every keystroke typed meanwhile.
+// On a slow phone, typing keeps the pace of a plain field.
+function listenToTyping(page) {
   let typedAt = null;
-  let judge = null;
   const redraw = afterPaintOnce(() => {
     const begun = performance.now();
-    update();
-    judge?.();
+    update(page);
+    page.check?.judge();
     // Keystroke to updated boards, and the page's own part of it, for the
     // benchmark and the tests.
     const done = performance.now();
     performance.measure('update', { start: typedAt, end: done });
     performance.measure('update-work', { start: begun, end: done });
     typedAt = null;
-    keeper.soon();
+    page.keeper.soon();
   });
-  input.addEventListener('input', (event) => {
-    level = null;
+  page.input.addEventListener('input', (event) => {
+    page.level = null;
+    page.typed = page.input.value;
     typedAt ??= event.timeStamp;
     redraw();
   });
   // Enter ("Go" on a phone's keyboard) is done typing: the keyboard goes,
   // and the first board comes whole into view with the focus.
-  input.addEventListener('keydown', (event) => {
+  page.input.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || event.isComposing)
       return;
     event.preventDefault();
-    showLevel(1, true, 'nearest');
+    showLevel(page, 1, true, 'nearest');
   });
-  // A level link, Back and Forward, or an address edited by hand: "#level=N"
-  // keeps the name; an address without a level, or with one the page does
-  // not have, is the top of the page, with the focus in the field. The page
-  // scrolls itself, history or not, and the large view gives way to the
-  // address.
+}
+
+// A level link, Back and Forward, or an address edited by hand: "#level=N"
+// keeps the name; an address without a level, or with one the page does
+// not have, is the top of the page, with the focus in the field. The page
+// scrolls itself, history or not, and the large view gives way to the
+// address.
+function listenToAddress(page) {
   history.scrollRestoration = 'manual';
   window.addEventListener('hashchange', () => {
     const wanted = readAddress(location.hash);
-    large.close();
-    if (wanted.name !== null && wanted.name !== input.value) {
-      input.value = wanted.name;
-      update();
+    page.large.close();
+    // An address with neither is the empty name's, as the page writes it; a
+    // name from a link or from Back is not one the player typed, to
+    // remember.
+    const name = wanted.name ?? (wanted.level === null ? '' : page.input.value);
+    if (name !== page.input.value) {
+      page.input.value = name;
+      update(page);
     }
-    level = levelIn(wanted.level);
-    if (level === null) {
+    page.level = page.levelIn(wanted.level);
+    if (page.level !== null)
+      markReached(page, page.level);
+    if (page.level === null) {
       window.scrollTo(0, 0);
-      input.focus({ preventScroll: true });
+      page.input.focus({ preventScroll: true });
     } else {
-      showLevel(level, true);
+      showLevel(page, page.level, true);
     }
-    keeper.now();
+    page.keeper.now();
   });
   // The address of what was typed goes into its history entry before a
   // link makes a new one.
-  document.getElementById('level-links').addEventListener('click', keeper.now);
-  document.getElementById('print').addEventListener('click', () => window.print());
+  byId('level-links').addEventListener('click', page.keeper.now);
+}
 
+// What comes after the first paint: the report's file, the legend, the
+// check, the large view's Copy, Share and Save image, and the rest of the
+// boards.
+function finish(page, firstRow) {
+  const { passwords, input } = page;
+  if (page.latest !== null)
+    page.offerReport(page.latest.report, true);
+  buildLegend(byId('legend'), passwords.icons);
+  page.check = setUpCheck(passwords, () => input.value);
+  byId('large-check').addEventListener('click', () => {
+    const icons = page.latest.levels[page.largeLevel - 1];
+    page.large.close(() => page.check.take(icons));
+  });
+  setUpTake(() => ({ level: page.largeLevel, typed: input.value, shown: page.latest.shown,
+                     icons: page.latest.levels[page.largeLevel - 1], text: page.latest.levelText(page.largeLevel) }));
+  page.boards.push(...buildBoards(byId('boards'), firstRow + 1, passwords.levelCount, passwords.cellCount,
+                                  (n) => openBoard(page, n)));
+  fill(page);
+  markReached(page);
+  performance.mark('boards-drawn');
+  if (page.level !== null)
+    showLevel(page, page.level, false);
+}
+
+function run(passwords) {
+  const { levelCount, cellCount } = passwords;
+  document.documentElement.style.setProperty('--levels', String(levelCount));
+  const page = {
+    passwords, input: byId('name'), download: byId('download'), latest: null, level: null, largeLevel: 1,
+    levelLinks: buildLevelLinks(byId('level-links'), levelCount), large: setUpLargeView(cellCount, levelCount),
+    check: null,
+    // A level the page has: 1 to levelCount, else null.
+    levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
+  };
+  page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed }));
+  page.offerReport = setUpDownload(page.download);
+  // The first row of boards is drawn before the first paint; the rest, the
+  // legend and the check just after it: on a slow phone the first layout
+  // of all of them is most of the time to the first paint. The boards'
+  // space is kept meanwhile.
+  const firstRow = Math.min(levelCount, 3);
+  page.boards = buildBoards(byId('boards'), 1, firstRow, cellCount, (n) => openBoard(page, n));
+  listenToTyping(page);
+  listenToAddress(page);
+  listenToHistory(page);
+  // The previous and the next level, in the same history entry.
+  page.large.onStep((by) => {
+    const n = page.largeLevel + by;
+    if (page.boards[n - 1] === undefined)
+      return;
+    openBoard(page, n, true);
+    history.replaceState({ ...history.state, large: n }, '');
+  });
+  byId('print').addEventListener('click', () => window.print());
+
+  // A name typed while the scripts were on their way is kept, and the
+  // level of the address goes with the name it came with. The name the page
+  // opens with is the one to remember; later, only one typed is.
   const opened = readAddress(location.hash);
-  input.value = opened.name ?? recallName();
-  level = levelIn(opened.level);
-  update();
+  if (page.input.value === '') {
+    page.input.value = opened.name ?? recallName();
+    page.level = page.levelIn(opened.level);
+  }
+  // Without a level of its own, the page opens at the one reached.
+  page.level ??= page.levelIn(recallLevel(page.input.value));
+  page.typed = page.input.value;
+  update(page);
   performance.mark('first-boards-drawn');
   // The address and the storage are written a moment after the first
   // paint, and the report's file made right after it.
-  keeper.soon();
+  page.keeper.soon();
   return new Promise((resolve) => afterPaint(() => {
-    if (latest !== null)
-      offerReport(latest.report, true);
-    buildLegend(document.getElementById('legend'), icons);
-    judge = setUpCheck(passwords);
-    setUpTake(() => ({ level: largeLevel, typed: input.value, shown: latest.shown,
-                       icons: latest.levels[largeLevel - 1], text: latest.levelText(largeLevel) }));
-    boards.push(...buildBoards(container, firstRow + 1, levelCount, cellCount, openBoard));
-    fill();
-    performance.mark('boards-drawn');
-    if (level !== null)
-      showLevel(level, false);
+    finish(page, firstRow);
     resolve();
   }));
 }
 
+offerOffline();
 start();

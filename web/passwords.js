@@ -3,14 +3,14 @@
 // icon letters and the report's bytes out; a grid's verdict from the password check; and the engine's own
 // tables: the icons' letters and names, the number of levels and of cells in
 // a grid. The page knows no rule of its own.
-'use strict';
+/* global createEngine */
 
 // Resolves to the engine once it is compiled, or gives null where the
 // browser has no WebAssembly. The engine's code is small: it is compiled at
 // once, while the page's scripts run, so that the boards are drawn before
 // the page is first painted. (Emscripten's runtime asks for it through
 // WebAssembly.instantiate, which would wait a task or more.)
-function openPasswords() {
+export function openPasswords() {
   if (typeof WebAssembly !== 'object')
     return null;
   const { instantiate } = WebAssembly;
@@ -87,11 +87,13 @@ function passwordsOf(engine) {
     });
     const reportAt = engine.webReport();
     const report = memory.slice(reportAt, reportAt + size);
-    // Level n's heading line and four rows (n 1 up to levelCount), lines as
-    // the report writes them.
+    // Level n's heading line, the report's line of the name (the last
+    // before the levels) and level n's four rows (n 1 up to levelCount),
+    // lines as the report writes them.
     const spans = new Uint32Array(memory.buffer, engine.webLevelSpans(), 4 * levelCount).slice();
     const part = (at) => decoder.decode(report.subarray(spans[at], spans[at + 1]));
-    const levelText = (n) => `${part(4 * n - 4)}\n${part(4 * n - 2)}`;
+    const nameLine = decoder.decode(report.subarray(0, spans[0])).split('\n').filter((line) => line !== '').at(-1);
+    const levelText = (n) => `${part(4 * n - 4)}\n${nameLine}\n${part(4 * n - 2)}`;
     return { shown, uncounted, cut, levels, report, levelText };
   }
 

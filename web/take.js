@@ -2,14 +2,31 @@
 // text, its level's link shared (or copied where the browser cannot share),
 // or its picture saved as a PNG, drawn on a canvas from the page's own icon
 // drawings. The view's status says how each went.
-'use strict';
+import { addressOf } from './address.js';
+import { element } from './boards.js';
+import { fileStem } from './download.js';
+import drawingA from './icons/cell-A.svg';
+import drawingH from './icons/cell-H.svg';
+import drawingW from './icons/cell-W.svg';
 
-// Draws the icon drawn by symbol `#icon-LETTER` into the square of side
-// `size` at x, y; a blank has no drawing. Its paths are the page's own, with
-// their SVG paint: a fill (black unless said), a stroke only where one is
-// given.
+// The icons' drawings, the files that the stylesheet draws the cells with,
+// by letter; a blank has none.
+const drawings = { A: drawingA, H: drawingH, W: drawingW };
+const parsed = new Map();
+function drawingOf(letter) {
+  if (!parsed.has(letter)) {
+    const text = drawings[letter];
+    parsed.set(letter, text === undefined ? null
+      : new DOMParser().parseFromString(text, 'image/svg+xml').documentElement);
+  }
+  return parsed.get(letter);
+}
+
+// Draws the icon of `letter` into the square of side `size` at x, y. Its
+// paths are the icon file's own, with their SVG paint: a fill (black unless
+// said), a stroke only where one is given.
 function paintIcon(context, letter, x, y, size) {
-  const symbol = document.getElementById(`icon-${letter}`);
+  const symbol = drawingOf(letter);
   if (symbol === null)
     return;
   const box = symbol.viewBox.baseVal;
@@ -35,9 +52,11 @@ function paintIcon(context, letter, x, y, size) {
   context.restore();
 }
 
-// The board as a picture 512 px wide, in the large view's colours: the
-// level, the name as shown, then the grid. Resolves to a PNG blob.
+// The board as a picture 1024 px wide, drawn at 512 and twice that scale,
+// in the large view's colours: the level, the name as shown, then the grid.
+// Resolves to a PNG blob.
 function boardPicture(level, shown, icons, look) {
+  const scale = 2;
   const side = Math.round(Math.sqrt(icons.length));
   const width = 512;
   const margin = 24;
@@ -46,11 +65,12 @@ function boardPicture(level, shown, icons, look) {
   const grid = width - 2 * margin;
   const cell = (grid - (side + 1) * gap) / side;
   const canvas = element('canvas');
-  canvas.width = width;
-  canvas.height = top + grid + margin;
+  canvas.width = width * scale;
+  canvas.height = (top + grid + margin) * scale;
   const context = canvas.getContext('2d');
+  context.scale(scale, scale);
   context.fillStyle = look.page;
-  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.fillRect(0, 0, width, top + grid + margin);
   context.fillStyle = look.text;
   context.font = 'bold 36px system-ui, sans-serif';
   context.fillText(`Level ${level}`, margin, 56);
@@ -77,7 +97,7 @@ function boardPicture(level, shown, icons, look) {
 
 // `current()` gives the board in the large view: { level, typed, shown,
 // icons, text }, text being its block of the report.
-function setUpTake(current) {
+export function setUpTake(current) {
   const dialog = document.getElementById('large');
   const status = document.getElementById('large-status');
   const say = (text) => { status.textContent = text; };
@@ -115,17 +135,34 @@ function setUpTake(current) {
       : `Sharing and copying are not available here. The link: ${url}`);
   });
 
+  // The picture to the share sheet (and so to the phone's photos) where the
+  // browser can share files; saved as a file elsewhere, or if the sheet
+  // refuses it.
   act('large-image', async ({ level, shown, icons }) => {
     const cell = dialog.querySelector('.cell');
     const look = { page: getComputedStyle(dialog).backgroundColor, text: getComputedStyle(dialog).color,
                    tile: getComputedStyle(cell).backgroundColor, line: getComputedStyle(cell).borderTopColor };
     const picture = await boardPicture(level, shown, icons, look);
+    const name = `${fileStem(shown)}-level-${level}.png`;
+    const file = new File([picture], name, { type: 'image/png' });
+    if (navigator.canShare?.({ files: [file] })) {
+      try {
+        await navigator.share({ files: [file], title: `quillmap: level ${level}` });
+        say(`Shared ${name}`);
+        return;
+      } catch (error) {
+        if (error.name === 'AbortError') {
+          say('Not shared');
+          return;
+        }
+      }
+    }
     if (pictureUrl !== null)
       URL.revokeObjectURL(pictureUrl);
     pictureUrl = URL.createObjectURL(picture);
     const link = element('a');
     link.href = pictureUrl;
-    link.download = `${fileStem(shown)}-level-${level}.png`;
+    link.download = name;
     dialog.append(link);
     link.click();
     link.remove();

@@ -2,11 +2,10 @@
 // that text typed and that level in view; the address follows the typing;
 // level links carry the name and make history entries that Back walks; the
 // bare address brings back the name last typed on this device.
-import { fileUrl, openPage, shownGrids, startBoth, stopBoth, type, valueOf, waitForBoards } from './browser.mjs';
+import { fileUrl, openPage, serve, shownGrids, startBoth, stopBoth, type, unless, valueOf, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
 
 let browser;
 let server;
@@ -125,11 +124,13 @@ test('level links add history entries that Back walks, down to the name alone at
   await page.evaluate(() => history.back());
   await at('#name=Simon&level=3');
   assert.ok(await inView(page, 3), 'back at level 3');
+  const kept = await page.evaluate(() => performance.getEntriesByName('state-kept').length);
   await page.evaluate(() => history.back());
   await at('#name=Simon');
   assert.equal(await page.evaluate(() => window.scrollY), 0);
-  // The page writes its address a moment after a change: it stays as it is.
-  await sleep(400);
+  // The page writes its address once it has followed the change: it stays
+  // as it is.
+  await page.waitFor((n) => performance.getEntriesByName('state-kept').length > n, kept);
   assert.equal(await page.evaluate(() => location.hash), '#name=Simon');
 
   // Forward to level 3, then a new name: the level goes from the address,
@@ -151,7 +152,7 @@ const focused = (page) => page.evaluate(() => {
   return e.closest('[data-level]') ? `level ${e.closest('[data-level]').dataset.level}` : e.id || e.tagName;
 });
 
-test('Back and Forward close the large view; the view and the focus follow the address', async () => {
+test('Back closes the large view, then walks the levels; the view and the focus follow the address', async () => {
   const context = await browser.newContext({ width: 1280, height: 700 });
   const page = await openPage(context, `${server.origin}/#name=Simon`);
   const at = (hash) => page.waitFor((wanted) => location.hash === wanted, hash);
@@ -162,9 +163,14 @@ test('Back and Forward close the large view; the view and the focus follow the a
   await page.click('[data-level="9"] button');
   assert.ok(await page.$eval('dialog#large', (d) => d.open));
 
+  // The view is an entry of its own: Back closes it, the focus back on its
+  // board, and Back again goes to the level before.
+  await page.evaluate(() => history.back());
+  await page.waitFor(() => !document.getElementById('large').open);
+  assert.equal(await page.evaluate(() => location.hash), '#name=Simon&level=9');
+  await page.waitFor(() => document.activeElement.closest('[data-level]')?.dataset.level === '9');
   await page.evaluate(() => history.back());
   await at('#name=Simon&level=3');
-  await page.waitFor(() => !document.getElementById('large').open);
   assert.ok(await inView(page, 3));
   await page.waitFor(() => document.activeElement.closest('[data-level]')?.dataset.level === '3');
   // Escape now has nothing to close, and the focus stays where it is.
@@ -204,6 +210,72 @@ test('a level outside 1 to 15 is dropped from the address; level 0 or none is th
     }, hash);
     await page.waitFor(() => location.hash === '#name=Simon' && window.scrollY === 0);
     await page.waitFor(() => document.activeElement.id === 'name');
+  }
+  await context.close();
+});
+
+// Types "Bob" as a paste does, in the pages that `page` opens from now on,
+// once the field is there and before the page's deferred scripts run (the
+// document is then "interactive"); window.harnessTypedEarly says whether
+// the scripts had run by then.
+function typeBeforeScripts(page) {
+  return page.beforeScripts(() => document.addEventListener('readystatechange', () => {
+    if (document.readyState !== 'interactive')
+      return;
+    window.harnessTypedEarly = performance.getEntriesByName('first-boards-drawn').length === 0;
+    const input = document.getElementById('name');
+    input.value = 'Bob';
+    input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+  }));
+}
+
+// The scripts held back two seconds, as on a slow first visit, while the
+// field already shows (in Firefox; Chromium paints nothing before them).
+test('a name typed before the scripts have run is kept, and drives the boards', unless('beforeScripts'), async () => {
+  const late = await serve(undefined, { hold: { '/quillmap.js': 2000 } });
+  const context = await browser.newContext();
+  // A name remembered, and one in the address: the one typed wins over both.
+  const page = await openPage(context, `${late.origin}/`);
+  await type(page, 'Trevor');
+  await page.waitFor(() => location.hash === '#name=Trevor');
+  await typeBeforeScripts(page);
+  for (const url of [`${late.origin}/index.html?again`, `${late.origin}/index.html?shared#name=Sypha&level=4`]) {
+    await page.goto(url);
+    await waitForBoards(page);
+    assert.equal(await page.evaluate(() => window.harnessTypedEarly), true, url);
+    assert.equal(await valueOf(page, 'input#name'), 'Bob', url);
+    assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(nativeReport('Bob')), url);
+    await page.waitFor(() => location.hash === '#name=Bob');
+  }
+  await context.close();
+  await late.stop();
+});
+
+// The level reached: the last one opened for a name, by its link or its
+// large view. The page opened again for that name opens there, the level
+// marked as the current step on its link and its board.
+test('the page opens where the name last was, its level marked as the current step', async () => {
+  const context = await browser.newContext({ width: 375, height: 700 });
+  const page = await openPage(context, `${server.origin}/`);
+  await type(page, 'Simon');
+  await page.click('#level-links a[href$="level=9"]');
+  await page.waitFor(() => location.hash === '#name=Simon&level=9');
+  await page.click('[data-level="12"] button');
+  await page.press('Escape');
+  const marked = (at) => at.$$eval('[aria-current]', (found) => found.map((e) =>
+    `${e.closest('[data-level]') ? 'board' : 'link'} ${e.textContent} ${e.getAttribute('aria-current')}`));
+  for (const url of [`${server.origin}/`, `${server.origin}/#name=Simon`]) {
+    const again = await openPage(context, url);
+    assert.equal(await valueOf(again, 'input#name'), 'Simon', url);
+    assert.deepEqual(await marked(again), ['link Level 12 step', 'board Level 12 step'], url);
+    await again.waitFor(() => location.hash === '#name=Simon&level=12');
+    assert.ok(await inView(again, 12), url);
+    // Another name has a level of its own, or none.
+    await type(again, 'Trevor');
+    assert.deepEqual(await marked(again), [], url);
+    await type(again, 'Simon');
+    assert.deepEqual(await marked(again), ['link Level 12 step', 'board Level 12 step'], url);
+    await again.close();
   }
   await context.close();
 });

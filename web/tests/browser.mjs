@@ -9,7 +9,8 @@
 //   unless(what)                  test options that skip, with the reason,
 //                                 where the engine cannot do `what`
 //   startBoth(), stopBoth(b, s)   a browser and a server of the site
-//   launch(), serve(dir, { hold })   either alone; server.origin, stop()
+//   launch(), serve(dir, { hold })   either alone; server.origin, stop(),
+//                                 served (the paths answered, in order)
 //   siteDir, fileUrl(hash)        the built site, and its page on disk
 //   browser.newContext({ width, height, scale, colorScheme, forcedColors,
 //                        javaScript })   storage of its own; the last three
@@ -21,6 +22,9 @@
 //   page.evaluate(fn, ...args)    fn runs in the page; args and result as JSON
 //   page.$eval(selector, fn, arg), page.$$eval(selector, fn, arg)
 //   page.waitFor(fn, ...args)     until fn returns a true value (10 s)
+//   until(check, what), within(promise, ms, what)   the same in Node: until
+//                                 check() gives a true value; a promise with
+//                                 a deadline
 //   page.click(selector)          a real click on the element's centre
 //   page.mouse(x, y, button)      a real click at viewport pixels; button
 //                                 'left', 'middle' or 'right'
@@ -77,6 +81,7 @@ const cannot = {
     beforeScripts: 'WebDriver runs nothing in a page before its own scripts',
     renderBlocking: 'WebKitGTK paints before a script marked blocking="render" has run',
     clipboardFromDisk: 'WebKitGTK asks the player before a page opened from disk reads the clipboard',
+    largeText: 'WebDriver sets no default text size',
   },
 }[engine];
 
@@ -97,8 +102,11 @@ export const chromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run
 
 const scratch = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `quillmap-${what}-`));
 
-export function launch() {
-  return engine === 'webkit' ? launchWebKit() : launchPuppeteer();
+// `textSize`, in pixels, is the browser's default text size where
+// unless('largeText') lets a test in (Firefox's by its preferences; Chromium
+// sets it for a page, with largeText(page, pixels)).
+export function launch({ textSize } = {}) {
+  return engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize);
 }
 
 // A browser and a server of the site, for one test file's tests.
@@ -128,6 +136,7 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
       response.writeHead(404).end();
       return;
     }
+    server.served.push(name);
     if (hold[name] !== undefined)
       await sleep(hold[name]);
     response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
@@ -152,6 +161,7 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
       response.writeHead(200, { 'Content-Type': 'text/html' }).end(html);
     });
   }
+  server.served = [];
   server.stop = () => {
     server.closeAllConnections();
     return new Promise((resolve) => server.close(resolve));
@@ -216,10 +226,13 @@ const common = {
     }
   },
   // Empties the download folder, acts, and waits for the one whole file.
-  // Chromium and Firefox write under another name first (Firefox's without a
-  // mark, so a file seen may be renamed before it is looked at); MiniBrowser writes
-  // under the file's own, so there whole means unchanged for 400 ms. Chromium drops every download after the tenth that one page
-  // starts within about a second: past ten, each waits as a person would.
+  // Chromium says when a download is done (Browser.downloadProgress).
+  // Firefox and MiniBrowser give no such event to a test: Firefox writes
+  // under another name first, without a mark, so a file seen may be renamed
+  // before it is looked at; MiniBrowser writes under the file's own, so
+  // there whole means unchanged for 400 ms. Chromium drops every download
+  // after the tenth that one page starts within about a second: past ten,
+  // each waits as a person would.
   async download(act) {
     const dir = this.downloads;
     for (const name of fs.readdirSync(dir))
@@ -228,30 +241,87 @@ const common = {
     if (times.length >= 10)
       await sleep(Math.max(0, times[times.length - 10] + 1500 - Date.now()));
     times.push(Date.now());
+    const done = this.context.nextDownload?.();
     await act();
-    const until = Date.now() + 10000;
-    let last = '';
-    let since = 0;
-    for (;;) {
-      const names = fs.readdirSync(dir).filter((name) => !name.startsWith('.'));
-      const partial = names.some((name) => /\.(part|crdownload)$/.test(name));
-      if (names.length === 1 && !partial) {
-        const file = path.join(dir, names[0]);
-        const { size, mtimeMs } = fs.statSync(file, { throwIfNoEntry: false }) ?? { size: 0, mtimeMs: 0 };
-        const seen = `${names[0]} ${size} ${mtimeMs}`;
-        if (seen !== last) {
-          last = seen;
-          since = Date.now();
-        } else if (size > 0 && Date.now() - since >= (engine === 'webkit' ? 400 : 50)) {
-          return { name: names[0], bytes: fs.readFileSync(file) };
-        }
-      }
-      if (Date.now() > until)
-        throw new Error(`no download came; the folder holds ${names.join(', ') || 'nothing'}`);
-      await sleep(50);
+    if (done !== undefined) {
+      const name = await within(done, 10000, 'no download came');
+      return { name, bytes: fs.readFileSync(path.join(dir, name)) };
     }
+    return settledFile(dir);
   },
 };
+
+// Resolves as `promise` does, or fails with `what` after `ms`.
+export function within(promise, ms, what) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} in ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Resolves once `check()` (which may be async) gives a true value, looked
+// at every 25 ms for 10 s; fails with `what` after that.
+export async function until(check, what) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const value = await check();
+    if (value)
+      return value;
+    if (Date.now() > deadline)
+      throw new Error(`waited 10 s for ${what}`);
+    await sleep(25);
+  }
+}
+
+// The one file in `dir`, once no browser's partial name is there and it has
+// stayed the same for 50 ms (400 for MiniBrowser's).
+async function settledFile(dir) {
+  const until = Date.now() + 10000;
+  let last = '';
+  let since = 0;
+  for (;;) {
+    const names = fs.readdirSync(dir).filter((name) => !name.startsWith('.'));
+    const partial = names.some((name) => /\.(part|crdownload)$/.test(name));
+    if (names.length === 1 && !partial) {
+      const file = path.join(dir, names[0]);
+      const { size, mtimeMs } = fs.statSync(file, { throwIfNoEntry: false }) ?? { size: 0, mtimeMs: 0 };
+      const seen = `${names[0]} ${size} ${mtimeMs}`;
+      if (seen !== last) {
+        last = seen;
+        since = Date.now();
+      } else if (size > 0 && Date.now() - since >= (engine === 'webkit' ? 400 : 50)) {
+        return { name: names[0], bytes: fs.readFileSync(file) };
+      }
+    }
+    if (Date.now() > until)
+      throw new Error(`no download came; the folder holds ${names.join(', ') || 'nothing'}`);
+    await sleep(50);
+  }
+}
+
+// Chromium's downloads into `dir` for the browser context `own`, told by
+// the browser: next() resolves to the name of the next download once it is
+// saved whole, and fails if the browser cancels it.
+async function chromiumDownloads(browser, own, dir) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir,
+                                                     browserContextId: own.id, eventsEnabled: true });
+  const names = new Map();
+  let waiting = null;
+  session.on('Browser.downloadWillBegin', ({ guid, suggestedFilename }) => names.set(guid, suggestedFilename));
+  session.on('Browser.downloadProgress', ({ guid, state }) => {
+    if (waiting === null || !names.has(guid) || state === 'inProgress')
+      return;
+    const { resolve, reject } = waiting;
+    waiting = null;
+    if (state === 'completed')
+      resolve(names.get(guid));
+    else
+      reject(new Error(`the download of ${names.get(guid)} was ${state}`));
+  });
+  return () => new Promise((resolve, reject) => { waiting = { resolve, reject }; });
+}
 
 // Reads the clipboard as a page may: in a click's handler, on a button of
 // the harness's own put into the open dialog (the rest of the page is inert
@@ -289,7 +359,7 @@ const loadedByPage = (page) => page.evaluate(() =>
 const utf8Locale = /utf-?8/i.test(process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '')
   ? {} : { LC_ALL: 'C.UTF-8' };
 
-async function launchPuppeteer() {
+async function launchPuppeteer(textSize) {
   const { default: puppeteer } = await import('puppeteer-core');
   const firefoxDownloads = scratch('downloads');
   const options = engine === 'firefox' ? {
@@ -299,7 +369,9 @@ async function launchPuppeteer() {
     env: { ...process.env, ...utf8Locale, HOME: scratch('home') },
     extraPrefsFirefox: { 'browser.download.dir': firefoxDownloads, 'browser.download.folderList': 2,
                          'browser.download.useDownloadDir': true,
-                         'browser.download.always_ask_before_handling_new_types': false },
+                         'browser.download.always_ask_before_handling_new_types': false,
+                         ...(textSize ? { 'font.size.variable.x-western': textSize,
+                                          'font.size.monospace.x-western': Math.round(textSize * 13 / 16) } : {}) },
   } : { executablePath: chromiumPath(), env: { ...process.env, ...utf8Locale },
         args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
   const browser = await puppeteer.launch({ headless: true, protocolTimeout: 60000, ...options });
@@ -308,10 +380,10 @@ async function launchPuppeteer() {
     async newContext({ width = 1280, height = 720, scale = 1, colorScheme = 'light', forcedColors = false,
                        javaScript = true } = {}) {
       const downloads = engine === 'firefox' ? firefoxDownloads : scratch('downloads');
-      const own = await browser.createBrowserContext(
-        engine === 'firefox' ? {} : { downloadBehavior: { policy: 'allow', downloadPath: downloads } });
+      const own = await browser.createBrowserContext();
       const context = {
         downloadTimes: [],
+        nextDownload: engine === 'chromium' ? await chromiumDownloads(browser, own, downloads) : undefined,
         async newPage() {
           const p = await own.newPage();
           // Firefox ESR 140 lacks emulation.setScreenOrientationOverride, which

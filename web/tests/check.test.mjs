@@ -399,3 +399,44 @@ for (const { look, options, needs } of looks) {
     await close();
   });
 }
+
+// From an empty field, the name the verdict finds is followed, then Back:
+// the field is empty again, and the bare address brings back no name.
+test('a name link followed from the verdict is undone by Back, and not remembered as typed', async () => {
+  const context = await browser.newContext();
+  const page = await openPage(context, `${server.origin}/`);
+  await page.waitFor(() => document.querySelectorAll('#check button[data-cell]').length === 16);
+  await setGrid(page, 'H  A' + 'A  H' + '    ' + ' H  ');
+  await page.click('#check-verdict a');
+  await page.waitFor(() => document.getElementById('name').value === '3');
+  await page.waitFor(() => performance.getEntriesByName('state-kept').length > 0);
+  await page.evaluate(() => history.back());
+  await page.waitFor(() => document.getElementById('name').value === '');
+  assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), nativeGrids(''));
+  const again = await openPage(context, `${server.origin}/`);
+  assert.equal(await again.evaluate(() => document.getElementById('name').value), '');
+  await context.close();
+});
+
+// Phones turned, and upright with the keyboard up: the check scrolled to its
+// row of icons shows that row, the whole grid and the verdict; side by side
+// where the screen is wide.
+for (const { width, height } of [{ width: 667, height: 375 }, { width: 844, height: 390 }, { width: 375, height: 407 }]) {
+  test(`at ${width}x${height} the row of icons, the grid and the verdict are on one screen`,
+       width < 447 ? unless('narrow') : {}, async () => {
+    const { page, close } = await openCheck({ width, height });
+    await setGrid(page, 'H  A' + 'A  H' + '    ' + ' H  ');
+    const seen = await page.evaluate(() => {
+      document.getElementById('check-pick').scrollIntoView({ block: 'start' });
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { pick: box('check-pick'), grid: box('check-grid'), verdict: box('check-verdict') };
+    });
+    // Within a pixel: scrolled to a fraction of one.
+    const whole = (b) => b.top > -1 && b.left >= 0 && b.bottom < height + 1 && b.right <= width;
+    assert.ok(Object.values(seen).every(whole), JSON.stringify(seen));
+    if (width > height)
+      assert.ok(seen.verdict.left >= seen.grid.right, `beside the grid: ${JSON.stringify(seen)}`);
+    await page.screenshot(path.join(shots, `check-${width}x${height}.png`));
+    await close();
+  });
+}

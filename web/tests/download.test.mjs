@@ -4,7 +4,6 @@ import { openPage, startBoth, stopBoth, type } from './browser.mjs';
 import { downloaded, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setTimeout as sleep } from 'node:timers/promises';
 
 let browser;
 let server;
@@ -44,8 +43,9 @@ for (const way of ways) {
     await way.act(page);
     const reached = await linkHref(page);
     assert.notEqual(reached, before, 'the link still gives the previous name\'s file');
-    // Whatever the act opened (a tab, a menu, a download) is let be.
-    await sleep(300);
+    // Whatever the act opened (a tab, a menu, a download) is let be, once
+    // the page has painted what it did.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await page.press('Escape');
     assert.ok((await downloaded(page)).equals(nativeReport('Belmont')));
     assert.equal(await linkHref(page), reached, 'the link changed again when followed');

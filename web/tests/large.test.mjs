@@ -104,7 +104,7 @@ test('Enter right after it opens leaves it open: the focus is on no action', asy
   await page.press('Escape');
 });
 
-test('"Go to level" comes before the boards, the first stops after the field, in one row', async () => {
+test('"Go to level" comes before the boards, the first stops after the field, in rows in order', async () => {
   // A page of its own: on the shared one, the focus that follows the last
   // closing of the large view can land after the click below.
   const own = await browser.newContext({ width: 375, height: 812 });
@@ -122,8 +122,14 @@ test('"Go to level" comes before the boards, the first stops after the field, in
     }));
   }
   assert.deepEqual(stops, [...[...Array(15)].map((_, i) => `link ${i + 1}`), 'board']);
-  const tops = await at.$$eval('#level-links a', (links) => links.map((a) => Math.round(a.getBoundingClientRect().top)));
-  assert.equal(new Set(tops).size, 1, `the links' tops: ${tops}`);
+  // Row by row, each from the left.
+  const places = await at.$$eval('#level-links a', (links) => links.map((a) => {
+    const box = a.getBoundingClientRect();
+    return [Math.round(box.top), Math.round(box.left)];
+  }));
+  const reading = [...places].sort(([t1, l1], [t2, l2]) => t1 - t2 || l1 - l2);
+  assert.deepEqual(places, reading, 'the links in reading order');
+  assert.ok(new Set(places.map(([top]) => top)).size > 1, 'in rows');
   assert.ok(await at.evaluate(() => document.getElementById('level-links').getBoundingClientRect().bottom <
                                     document.getElementById('boards').getBoundingClientRect().top));
   await own.close();
@@ -134,7 +140,7 @@ test('"Go to level" comes before the boards, the first stops after the field, in
 // on a turned screen the title and the buttons stand beside it.
 const screens = [
   { width: 320, height: 568 }, { width: 375, height: 407 }, { width: 375, height: 812 },
-  { width: 667, height: 375 }, { width: 568, height: 320 }, { width: 1280, height: 720 },
+  { width: 667, height: 375 }, { width: 568, height: 320 }, { width: 1280, height: 720 }, { width: 1920, height: 1080 },
 ];
 for (const { width, height } of screens) {
   test(`at ${width}x${height} the large view is larger than the board, and whole`,
@@ -156,7 +162,64 @@ for (const { width, height } of screens) {
     assert.ok(seen.others.every(whole) && !seen.scrolled, `all of it on the screen: ${JSON.stringify(seen)}`);
     if (width > height)
       assert.ok(seen.others.every((b) => b.left >= seen.grid.right), `beside the grid: ${JSON.stringify(seen)}`);
+    // No wider than its grid and its buttons: its padding beyond them.
+    const right = Math.max(...seen.others.map((b) => b.right));
+    assert.ok(seen.dialog.right - right <= 40,
+              `the view's width around its grid and buttons: ${JSON.stringify(seen)}`);
     await at.press('Escape');
     await own.close();
   });
 }
+
+// On a page opened afresh, as from a bookmark: Back from the view closes it
+// and stays on the page, its focus on the board; Forward opens it again;
+// closed by its button, it takes its history entry back.
+test('opening a board large adds a history entry: Back closes it and never leaves the page', async () => {
+  const own = await browser.newContext({ width: 1280, height: 720 });
+  const at = await openPage(own, `${server.origin}/#name=Simon`);
+  const address = await at.evaluate(() => location.href);
+  const entries = await at.evaluate(() => history.length);
+  const isOpen = () => at.evaluate(() => document.getElementById('large').open);
+  await at.click('[data-level="2"] button');
+  assert.deepEqual([await isOpen(), await at.evaluate(() => history.length)], [true, entries + 1]);
+  await at.evaluate(() => history.back());
+  await at.waitFor(() => !document.getElementById('large').open);
+  assert.equal(await at.evaluate(() => location.href), address);
+  assert.equal(await at.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level), '2');
+  await at.evaluate(() => history.forward());
+  await at.waitFor(() => document.getElementById('large').open);
+  assert.equal(await textOf(at, '#large-title'), 'Level 2');
+  await at.click('#large-close');
+  await at.waitFor(() => history.state?.large === undefined && !document.getElementById('large').open);
+  assert.equal(await at.evaluate(() => location.href), address);
+  await own.close();
+});
+
+// The view's own way through the levels: one history entry for them all.
+test('Previous and Next go through the levels in the view; none before level 1, none after 15', async () => {
+  const own = await browser.newContext({ width: 1280, height: 720 });
+  const at = await openPage(own, `${server.origin}/#name=Simon`);
+  const grids = Object.fromEntries(await shownGrids(at));
+  const shown = () => at.evaluate(() => ({
+    title: document.getElementById('large-title').textContent,
+    cells: [...document.querySelectorAll('#large [data-icon]')].map((c) => c.dataset.icon),
+    previous: document.getElementById('large-previous').checkVisibility({ visibilityProperty: true }),
+    next: document.getElementById('large-next').checkVisibility({ visibilityProperty: true }),
+  }));
+  await at.click('[data-level="2"] button');
+  const entries = await at.evaluate(() => history.length);
+  await at.click('#large-previous');
+  assert.deepEqual(await shown(), { title: 'Level 1', cells: grids['1'], previous: false, next: true });
+  assert.equal(await at.evaluate(() => document.activeElement.id), 'large-next');
+  for (let level = 2; level <= 15; ++level) {
+    await at.click('#large-next');
+    assert.deepEqual(await shown(), { title: `Level ${level}`, cells: grids[String(level)], previous: true,
+                                      next: level < 15 }, `level ${level}`);
+  }
+  assert.equal(await at.evaluate(() => document.activeElement.id), 'large-previous');
+  assert.equal(await at.evaluate(() => history.length), entries);
+  await at.evaluate(() => history.back());
+  await at.waitFor(() => !document.getElementById('large').open);
+  assert.equal(await at.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level), '15');
+  await own.close();
+});

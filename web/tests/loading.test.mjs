@@ -5,14 +5,13 @@
 // says what is wrong and offers no control; and all of it, the manifest, the
 // worker and the icons included, fits in 36 KiB with each file gzipped on
 // its own, as a server sends them.
-import { can, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, waitForBoards } from './browser.mjs';
+import { can, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, until, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { setTimeout as sleep } from 'node:timers/promises';
 
 let browser;
 let server;
@@ -28,8 +27,13 @@ test('it loads cleanly over http and from disk, and asks for nothing but its own
     // Again, with the service worker's files where there is one.
     await page.reload();
     await waitForBoards(page);
-    // The favicon and the manifest are asked for after the load.
-    await sleep(300);
+    // The favicon and the manifest are asked for after the load; where the
+    // DevTools protocol can, the manifest is read, as an install would.
+    await page.waitFor(() => document.readyState === 'complete');
+    if (page.cdp && url.startsWith('http')) {
+      const { errors, url: manifest } = await page.cdp.send('Page.getAppManifest');
+      assert.deepEqual([manifest.endsWith('/manifest.webmanifest'), errors], [true, []], url);
+    }
     assert.deepEqual(await page.errors(), [], url);
 
     const own = (request) => request.startsWith(`${server.origin}/`) || request.startsWith(`file://${siteDir}/`) ||
@@ -77,7 +81,9 @@ const failing = [
                                    throw new WebAssembly.CompileError('refused');
                                  } });
   } },
-  // The engine works for the first name, then fails on the next.
+  // The engine works for the first name, then fails on the next. The
+  // engine's script defines createEngine, which this wraps.
+  /* global createEngine: writable */
   { what: 'the engine throwing', folder: 'throwing', typed: 'Simon', tail: () => {
     const made = createEngine;
     createEngine = () => made().then((module) => ({ entry() {
@@ -140,14 +146,21 @@ for (const c of failing) {
 test('a later error from another handler is reported, not fatal', async () => {
   const context = await browser.newContext();
   const page = await openPage(context, `${server.origin}/`);
-  await page.evaluate(() => {
+  // Both are through once the page's own listeners would have seen them.
+  await page.evaluate(() => new Promise((resolve) => {
+    let seen = 0;
+    const both = () => ++seen === 2 && setTimeout(resolve);
+    window.addEventListener('error', both, { once: true });
+    window.addEventListener('unhandledrejection', both, { once: true });
     setTimeout(() => {
       throw new Error('a later error');
     });
     Promise.reject(new Error('a later rejection'));
-  });
-  await sleep(300);
-  const errors = await page.errors();
+  }));
+  const errors = await until(async () => {
+    const seen = await page.errors();
+    return seen.some((e) => e.includes('a later error')) && seen;
+  }, 'the error reported');
   assert.ok(errors.some((e) => e.includes('a later error')), errors.join('; '));
   assert.equal(await page.evaluate(() => document.getElementById('alert').textContent), '');
   assert.ok(await page.evaluate(() => document.querySelector('main').checkVisibility()));

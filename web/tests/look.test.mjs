@@ -3,7 +3,7 @@
 // on a phone's first screen; controls big enough for a finger; that nothing
 // moves while it loads. Saves the screenshots and the printed PDF in
 // QUILLMAP_SHOTS.
-import { openPage, serve, startBoth, stopBoth, textOf, type, unless, waitForBoards } from './browser.mjs';
+import { can, engine, launch, openPage, serve, startBoth, stopBoth, textOf, type, unless, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -140,11 +140,17 @@ test('nothing moves while the page loads, even when the engine comes late', unle
     const page = await context.newPage();
     await page.goto(`${late.origin}/${hash}`);
     await waitForBoards(page);
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    // Every shift up to the frame after the load's end and the last board.
     const shift = await page.evaluate(() => new Promise((resolve) => {
-      new PerformanceObserver((list) => resolve(list.getEntries().reduce((sum, e) => sum + e.value, 0)))
-        .observe({ type: 'layout-shift', buffered: true });
-      setTimeout(() => resolve(0), 500);
+      const frame = () => new Promise((next) => requestAnimationFrame(() => setTimeout(next)));
+      const loaded = document.readyState === 'complete' ? Promise.resolve()
+        : new Promise((done) => window.addEventListener('load', done, { once: true }));
+      loaded.then(frame).then(frame).then(() => {
+        const observer = new PerformanceObserver(() => {});
+        observer.observe({ type: 'layout-shift', buffered: true });
+        resolve(observer.takeRecords().reduce((sum, e) => sum + e.value, 0));
+        observer.disconnect();
+      });
     }));
     assert.ok(shift <= 0.001, `${width} px ${hash}: layout shift ${shift}`);
     await context.close();
@@ -190,15 +196,37 @@ for (const colorScheme of ['light', 'dark']) {
   });
 }
 
+// The browser's default text size, as a player's "large text" setting sets
+// it.
+const textSize = (page, pixels) => page.cdp.send('Page.setFontSizes',
+                                                 { fontSizes: { standard: pixels, fixed: Math.round(pixels * 13 / 16) } });
+
+// The page in 200% text: Chromium sets the size for the page, Firefox for a
+// browser of its own.
+let largeTextBrowser = null;
+after(() => largeTextBrowser?.close());
+async function openInLargeText(options) {
+  if (engine !== 'firefox')
+    return openAt(options, (opening) => textSize(opening, 32));
+  largeTextBrowser ??= await launch({ textSize: 32 });
+  const context = await largeTextBrowser.newContext(options);
+  const page = await openPage(context, `${server.origin}/`);
+  return { context, page };
+}
+
 // Phones as they are held while typing: small, with the keyboard up (which
-// leaves 407 px of a 667 px screen), and turned.
+// leaves 407 px of a 667 px screen), and turned; and in 200% text, turned
+// and with the keyboard up. Level 1's board is big enough to read too.
 const typingScreens = [
   { width: 320, height: 568 }, { width: 375, height: 407 }, { width: 667, height: 375 }, { width: 568, height: 320 },
+  ...[[667, 375], [844, 390], [568, 320], [375, 407]].map(([width, height]) => ({ width, height, large: true })),
 ];
-for (const { width, height } of typingScreens) {
-  test(`at ${width}x${height}, typing, the focused field and all of level 1's board are on screen`,
-       width < 447 ? unless('narrow') : {}, async () => {
-    const { context, page } = await openAt({ width, height });
+for (const { width, height, large } of typingScreens) {
+  test(`at ${width}x${height}${large ? ' in 200% text' : ''}, typing, the focused field and all of level 1's board are on screen`,
+       needing(...(width < 447 ? ['narrow'] : []), ...(large ? ['largeText'] : [])), async () => {
+    const { context, page } = await (large ? openInLargeText : openAt)({ width, height });
+    if (large)
+      assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize), '32px');
     await page.click('input#name');
     await type(page, 'Simon');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'name');
@@ -208,8 +236,10 @@ for (const { width, height } of typingScreens) {
       assert.ok(box.top >= 0 && box.bottom <= height && box.left >= 0 && box.right <= width,
                 `${selector} at ${JSON.stringify(box)}`);
     }
+    const grid = await boxOf(page, '[data-level="1"] .grid');
+    assert.ok(grid.right - grid.left >= 120, `level 1's board is ${grid.right - grid.left} px wide`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'sideways');
-    await page.screenshot(path.join(shots, `typing-${width}x${height}.png`));
+    await page.screenshot(path.join(shots, `typing-${width}x${height}${large ? '-text-200' : ''}.png`));
     await context.close();
   });
 }
@@ -238,10 +268,47 @@ for (const { width, height } of [{ width: 375, height: 407 }, { width: 1280, hei
   });
 }
 
-// The browser's default text size, as a player's "large text" setting sets
-// it.
-const textSize = (page, pixels) => page.cdp.send('Page.setFontSizes',
-                                                 { fontSizes: { standard: pixels, fixed: Math.round(pixels * 13 / 16) } });
+// Per level link, whether it is whole in the viewport, and the rows they
+// take; whether their list scrolls.
+const levelLinks = (page) => page.$$eval('#level-links a', (links) => ({
+  shown: links.map((a) => {
+    const box = a.getBoundingClientRect();
+    return box.left >= 0 && box.right <= innerWidth && box.width > 0;
+  }),
+  rows: new Set(links.map((a) => Math.round(a.getBoundingClientRect().top))).size,
+  scrolls: document.getElementById('level-links').scrollWidth > document.getElementById('level-links').clientWidth,
+}));
+
+test('on an upright phone all 15 level links show, wrapped into rows, in normal and 200% text',
+     unless('narrow'), async () => {
+  for (const [width, large] of [[320, false], [375, false], [390, false], [320, true], [390, true]]) {
+    if (large && !can('largeText'))
+      continue;
+    const { context, page } = await (large ? openInLargeText : openAt)({ width, height: 800 });
+    const { shown, rows, scrolls } = await levelLinks(page);
+    assert.deepEqual([shown.length, shown.filter((whole) => !whole).length, scrolls], [15, 0, false],
+                     `${width} px${large ? ', 200% text' : ''}`);
+    assert.ok(rows > 1, `${width} px: ${rows} row`);
+    await context.close();
+  }
+});
+
+// Each board's heading on one line, and clear of its grid.
+test('in 200% text at 320 px, each level\'s number stands on its heading\'s line, clear of the grid',
+     needing('largeText', 'narrow'), async () => {
+  const { context, page } = await openInLargeText({ width: 320, height: 700 });
+  const clashes = await page.$$eval('.board', (boards) => boards.map((board) => {
+    const button = board.querySelector('.open');
+    const text = document.createRange();
+    text.selectNodeContents(button);
+    const lines = new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size;
+    const words = text.getBoundingClientRect();
+    const grid = board.querySelector('.grid').getBoundingClientRect();
+    return { level: board.dataset.level, lines, clear: words.bottom <= grid.top && words.right <= grid.right };
+  }).filter(({ lines, clear }) => lines !== 1 || !clear));
+  assert.deepEqual(clashes, []);
+  await context.close();
+});
 
 test('in 200% text nothing scrolls sideways, from 320 to 414 px', needing('fontSizes', 'narrow'), async () => {
   for (const width of [320, 360, 375, 414]) {

@@ -24,6 +24,15 @@ function siteCopy() {
   return dir;
 }
 
+// `text` with `pattern` replaced, which must be in it.
+function rewritten(text, pattern, replacement) {
+  assert.match(text, pattern);
+  return text.replace(pattern, replacement);
+}
+// The worker's entries, as the minifier writes them.
+const cssEntry = /(["'])page\.css\1: ?(["'])[0-9a-f]{64}\2/;
+const buildEntry = /build ?= ?(["'])[0-9a-f]{16}\1/;
+
 // Changes page.css in the copy as a new build would; with `worker`, writes
 // the new build's worker too, naming the new file's hash.
 function newBuild(dir, { css, worker }) {
@@ -32,10 +41,8 @@ function newBuild(dir, { css, worker }) {
   if (!worker)
     return;
   const hash = crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
-  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8')
-    .replace(/'page\.css': '[0-9a-f]+'/, `'page.css': '${hash}'`)
-    .replace(/const build = '[0-9a-f]+'/, `const build = '${hash.slice(0, 16)}'`);
-  fs.writeFileSync(path.join(dir, 'sw.js'), sw);
+  const sw = rewritten(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'), cssEntry, `'page.css':'${hash}'`);
+  fs.writeFileSync(path.join(dir, 'sw.js'), rewritten(sw, buildEntry, `build='${hash.slice(0, 16)}'`));
 }
 
 const newContext = () => browser.newContext();
@@ -48,14 +55,26 @@ async function visit(context, url) {
 }
 
 // Has the service worker look for a new worker and waits until it is
-// through: 'waiting' for a new worker installed, 'refused' for one that
-// failed to install.
+// through installing (its statechange, within 20 s): 'waiting' for a new
+// worker installed, 'refused' for one that failed to install.
 function updated(page) {
   return page.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     await registration.update().catch(() => {});
-    while (registration.installing)
-      await new Promise((resolve) => setTimeout(resolve, 20));
+    const worker = registration.installing;
+    if (worker !== null) {
+      await new Promise((resolve, reject) => {
+        const late = setTimeout(() => reject(new Error('the new worker still installing after 20 s')), 20000);
+        const through = () => {
+          if (worker.state !== 'installing') {
+            clearTimeout(late);
+            resolve();
+          }
+        };
+        worker.addEventListener('statechange', through);
+        through();
+      });
+    }
     return registration.waiting ? 'waiting' : 'refused';
   });
 }
@@ -80,6 +99,26 @@ test('after one visit it loads and works with no network', { timeout: 60000, ...
   await context.close();
 });
 
+// The worker keeps the files that the page has just loaded, from the
+// browser's cache, and fetches only the others.
+test('a first visit fetches each file once', { timeout: 60000, ...unless('serviceWorker') }, async () => {
+  const server = await serve();
+  const context = await newContext();
+  const page = await visit(context, `${server.origin}/`);
+  const kept = await page.evaluate(() => caches.keys().then((names) => caches.open(names[0])).then((cache) => cache.keys()).then((requests) => requests.length));
+  const counts = {};
+  for (const name of server.served)
+    counts[name] = (counts[name] ?? 0) + 1;
+  assert.deepEqual(Object.entries(counts).filter(([, n]) => n > 1), [], server.served.join(' '));
+  // Every file of the site but the worker kept, each fetched by the page or
+  // the worker.
+  const site = fs.readdirSync(siteDir).filter((name) => name !== 'sw.js');
+  assert.equal(kept, site.length);
+  assert.deepEqual(site.filter((name) => counts[`/${name}`] !== 1), [], server.served.join(' '));
+  await context.close();
+  await server.stop();
+});
+
 test('a new build replaces the kept files all at once, and a file of another build is never kept',
      { timeout: 60000, ...unless('serviceWorker') }, async () => {
   const dir = siteCopy();
@@ -88,11 +127,12 @@ test('a new build replaces the kept files all at once, and a file of another bui
   let page = await visit(context, `${server.origin}/`);
   const [first] = await cacheNames(page);
 
-  // The worker names page.css with a hash that the server's file does not
-  // have: the new worker is refused and the first build stays whole.
+  // The worker names page.css with a hash that neither the server's file
+  // nor the one the browser holds has: the new worker is refused and the
+  // first build stays whole.
   newBuild(dir, { css: '\n.stale {}\n', worker: false });
-  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-  fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(/const build = '[0-9a-f]+'/, "const build = '0123456789abcdef'"));
+  const sw = rewritten(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'), cssEntry, `'page.css':'${'0'.repeat(64)}'`);
+  fs.writeFileSync(path.join(dir, 'sw.js'), rewritten(sw, buildEntry, "build='0123456789abcdef'"));
   assert.equal(await updated(page), 'refused');
   assert.deepEqual(await cacheNames(page), [first]);
   assert.ok(!(await served(page, 'page.css')).includes('.stale'));
@@ -181,6 +221,29 @@ test('it can be installed: a manifest, its icons and a favicon of its own', asyn
   const links = await page.$$eval('link[rel~="icon"], link[rel="manifest"]', (found) =>
     Promise.all(found.map((l) => fetch(l.href).then((r) => `${l.rel} ${r.status}`))));
   assert.deepEqual(links.sort(), ['icon 200', 'manifest 200']);
+  // The maskable icon fills its square, and draws nothing outside the safe
+  // zone (a circle of 40% of its side) but its background.
+  const maskable = manifest.icons.filter((icon) => icon.purpose === 'maskable');
+  assert.deepEqual(maskable.map((icon) => [icon.type, icon.sizes]), [['image/png', '512x512']]);
+  const drawn = await page.evaluate(async (src) => {
+    const image = new Image();
+    image.src = src;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 512;
+    const paint = canvas.getContext('2d');
+    paint.drawImage(image, 0, 0);
+    const data = paint.getImageData(0, 0, 512, 512).data;
+    const counts = { outside: 0, inside: 0 };
+    for (let k = 0; k < 512 * 512; ++k) {
+      const differs = [0, 1, 2].some((c) => Math.abs(data[4 * k + c] - data[c]) > 8) || data[4 * k + 3] < 255;
+      const [x, y] = [k % 512 + 0.5, Math.floor(k / 512) + 0.5];
+      if (differs)
+        counts[(x - 256) ** 2 + (y - 256) ** 2 > (0.4 * 512) ** 2 ? 'outside' : 'inside'] += 1;
+    }
+    return counts;
+  }, maskable[0].src);
+  assert.ok(drawn.outside === 0 && drawn.inside > 10000, JSON.stringify(drawn));
   await context.close();
   await server.stop();
 });

@@ -85,14 +85,13 @@ describe('served from 127.0.0.1', () => {
     { text: 'abcdefé', read: 'abcdefé', note: '“é” counts for nothing.' },
     { text: 'Zoëx😀', read: 'Zoëx', note: '“ë” counts for nothing. “😀” does not fit whole and counts for nothing.' },
     // A combining mark on a dotted circle, an invisible character by its
-    // code, and right-to-left letters each in a <bdi> of its own.
-    { text: 'a\u0301', read: 'a\u0301', note: '“\u25CC\u0301” counts for nothing.', isolated: ['“\u25CC\u0301”'] },
-    { text: 'Zo\u200De', read: 'Zo\u200De', note: 'U+200D counts for nothing.', isolated: ['U+200D'] },
-    { text: 'ab\u200Fc-', read: 'ab\u200Fc-', note: 'U+200F and “-” count for nothing.', isolated: ['U+200F', '“-”'] },
-    { text: 'שלום', read: 'שלום', note: '“ש”, “ל”, “ו”, and “ם” count for nothing.',
-      isolated: ['“ש”', '“ל”', '“ו”', '“ם”'] },
+    // code, and each character in quotes in a <bdi> of its own inside them.
+    { text: 'a\u0301', read: 'a\u0301', note: '“\u25CC\u0301” counts for nothing.', isolated: ['\u25CC\u0301'] },
+    { text: 'Zo\u200De', read: 'Zo\u200De', note: 'U+200D counts for nothing.', isolated: [] },
+    { text: 'ab\u200Fc-', read: 'ab\u200Fc-', note: 'U+200F and “-” count for nothing.', isolated: ['-'] },
+    { text: 'שלום', read: 'שלום', note: '“ש”, “ל”, “ו”, and “ם” count for nothing.', isolated: ['ש', 'ל', 'ו', 'ם'] },
     { text: 'abcdefg\u0301', read: 'abcdefg', note: '“\u25CC\u0301” does not fit whole and counts for nothing.',
-      isolated: ['“\u25CC\u0301”'] },
+      isolated: ['\u25CC\u0301'] },
   ];
   for (const c of uncounted) {
     test(`what counts for nothing: ${JSON.stringify(c.text)}`, async () => {
@@ -101,8 +100,13 @@ describe('served from 127.0.0.1', () => {
         .map((selector) => document.querySelector(selector).textContent).concat(document.title));
       await page.click('[data-level="1"] button');
       assert.deepEqual(await shown(), [c.read, c.note, c.read, c.read, `${c.read} · quillmap: Quillmarsh level passwords`]);
-      if (c.isolated)
-        assert.deepEqual(await page.$$eval('#uncounted bdi', (found) => found.map((e) => e.textContent)), c.isolated);
+      // Each isolated character stands between its quote marks, which are
+      // outside the <bdi>.
+      if (c.isolated) {
+        const isolated = await page.$$eval('#uncounted bdi', (found) => found.map((e) =>
+          [e.previousSibling?.textContent.at(-1), e.textContent, e.nextSibling?.textContent[0]]));
+        assert.deepEqual(isolated, c.isolated.map((character) => ['“', character, '”']));
+      }
       await page.press('Escape');
       assert.match(await attributeOf(page, '#name', 'aria-describedby'), /\buncounted\b/);
       await expectMatchesConsole(page, c.text);

@@ -50,7 +50,10 @@ for (const { where, url } of places) {
     for (const { typed, level } of boards) {
       const { page, close } = await openLarge(url(''), typed, level);
       assert.equal(await statusAfter(page, '#large-copy'), 'Copied');
-      assert.equal(await page.clipboard(), blockOf(nativeReport(typed), level), `${typed} ${level}`);
+      // The block's heading, the report's line of the name, then its rows.
+      const [heading, ...rows] = blockOf(nativeReport(typed), level).split('\n');
+      const nameLine = nativeReport(typed).toString('utf8').split('\n').find((line) => line.startsWith('Name:'));
+      assert.equal(await page.clipboard(), [heading, nameLine, ...rows].join('\n'), `${typed} ${level}`);
       await close();
     }
   });
@@ -120,15 +123,16 @@ test('where the browser lets the page copy nothing, the status says so, and give
 // The icon each cell of a saved board shows, by the colours of the page's
 // drawings found in the middle of the cell: the Axe's handle, the Holy
 // Water and the Heart; a blank has only its tile. The grid is the square at
-// the picture's foot, 24 px in from its edges.
+// the picture's foot, in from its edges by 24 px in every 512.
 const paints = { A: [0x6b, 0x44, 0x23], W: [0x3b, 0x8f, 0xd9], H: [0xd7, 0x26, 0x3d] };
 function iconsIn({ width, height, pixel }) {
-  const side = width - 48;
-  const top = height - 24 - side;
+  const margin = width * 24 / 512;
+  const side = width - 2 * margin;
+  const top = height - margin - side;
   const cell = side / 4;
   const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) < 24);
   return [...Array(16)].map((_, k) => {
-    const x0 = 24 + (k % 4) * cell;
+    const x0 = margin + (k % 4) * cell;
     const y0 = top + Math.floor(k / 4) * cell;
     const found = Object.fromEntries(Object.keys(paints).map((letter) => [letter, 0]));
     for (let y = Math.round(y0 + cell * 0.15); y < y0 + cell * 0.85; ++y) {
@@ -138,7 +142,7 @@ function iconsIn({ width, height, pixel }) {
       }
     }
     const [letter, count] = Object.entries(found).sort((a, b) => b[1] - a[1])[0];
-    return count >= 40 ? letter : '';
+    return count >= 40 * (width / 512) ** 2 ? letter : '';
   });
 }
 
@@ -153,7 +157,8 @@ for (const { where, url } of places) {
       assert.equal(name, names[n]);
       assert.equal(await textOf(page, '#large-status'), `Saved as ${names[n]}`);
       const picture = decodePng(bytes);
-      assert.equal(picture.width, 512);
+      // Sharp on a phone's screen of three pixels to the point.
+      assert.equal(picture.width, 1024);
       assert.ok(picture.height > picture.width, `${picture.width} by ${picture.height}`);
       assert.deepEqual(iconsIn(picture), gridsOf(nativeReport(typed))[level - 1], `${typed} ${level}`);
       if (where === 'over http' && n === 0)
@@ -176,4 +181,33 @@ test('the large view\'s actions are labelled buttons, with their status, and axe
   await page.click('[data-level="4"] button');
   assert.equal(await textOf(page, '#large-status'), '');
   await close();
+});
+
+// Where the browser says it can share files, Save image hands the picture
+// to the share sheet, a PNG named as the saved file; a sheet that refuses
+// it leaves the file saved instead.
+test('where files can be shared, Save image offers the picture to the share sheet', async () => {
+  for (const how of ['shares', 'is cancelled', 'refuses']) {
+    const { page, close } = await openLarge(`${server.origin}/`, 'Simon', 3);
+    await page.evaluate((way) => {
+      window.shared = [];
+      navigator.canShare = (data) => Array.isArray(data?.files) && data.files.every((f) => f instanceof File);
+      navigator.share = async (data) => {
+        const [file] = data.files;
+        window.shared.push({ name: file.name, type: file.type, png: new Uint8Array(await file.arrayBuffer())[1] === 0x50 });
+        if (way !== 'shares')
+          throw new DOMException('no', way === 'refuses' ? 'NotAllowedError' : 'AbortError');
+      };
+    }, how);
+    if (how === 'refuses') {
+      const { name } = await page.download(() => page.click('#large-image'));
+      assert.equal(name, 'quillmap-Simon-level-3.png');
+    }
+    const status = how === 'refuses' ? await textOf(page, '#large-status') : await statusAfter(page, '#large-image');
+    assert.equal(status, { shares: 'Shared quillmap-Simon-level-3.png', 'is cancelled': 'Not shared',
+                           refuses: 'Saved as quillmap-Simon-level-3.png' }[how], how);
+    assert.deepEqual(await page.evaluate(() => window.shared),
+                     [{ name: 'quillmap-Simon-level-3.png', type: 'image/png', png: true }], how);
+    await close();
+  }
 });

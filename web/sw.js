@@ -6,9 +6,10 @@
 'use strict';
 
 const build = '@SITE_HASH@';
-// Each file of the site by name, with the SHA-256 of its bytes.
+// Each file of the site by name, with the SHA-256 of its bytes, which the
+// build writes in after the marker.
 const files = {
-@SITE_FILES@
+  // @SITE_FILES@
 };
 // One build's cache, named for its scope too: two builds under one origin,
 // each in a folder of its own, keep their own caches.
@@ -21,15 +22,22 @@ async function sha256(bytes) {
   return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
+// The file `name` of this build: the one the page has just loaded, from the
+// browser's cache, where that is this build's; else from the network. The
+// page is asked for by its folder's address, as it is opened.
+async function fileOfBuild(name, hash) {
+  for (const mode of ['force-cache', 'reload']) {
+    const response = await fetch(name === page ? scope : name, { cache: mode });
+    if (response.ok && await sha256(await response.clone().arrayBuffer()) === hash)
+      return response;
+  }
+  throw new Error(`${name} is not the file of build ${build}`);
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    await Promise.all(Object.entries(files).map(async ([name, hash]) => {
-      const response = await fetch(name, { cache: 'reload' });
-      if (!response.ok || await sha256(await response.clone().arrayBuffer()) !== hash)
-        throw new Error(`${name} is not the file of build ${build}`);
-      await cache.put(name, response);
-    }));
+    await Promise.all(Object.entries(files).map(async ([name, hash]) => cache.put(name, await fileOfBuild(name, hash))));
   })().catch(async (error) => {
     await caches.delete(cacheName);
     throw error;
