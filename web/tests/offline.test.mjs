@@ -100,23 +100,31 @@ test('after one visit it loads and works with no network', { timeout: 60000, ...
 });
 
 // The worker keeps the files that the page has just loaded, from the
-// browser's cache, and fetches only the others.
+// browser's cache, and fetches only the others. The favicon is the one file
+// that the browser itself fetches, in a request of its own that the page's
+// cache does not serve: Chromium may make it while the worker is keeping
+// the icon, so that one may come twice.
 test('a first visit fetches each file once', { timeout: 60000, ...unless('serviceWorker') }, async () => {
   const server = await serve();
   const context = await newContext();
-  const page = await visit(context, `${server.origin}/`);
-  const kept = await page.evaluate(() => caches.keys().then((names) => caches.open(names[0])).then((cache) => cache.keys()).then((requests) => requests.length));
-  const counts = {};
-  for (const name of server.served)
-    counts[name] = (counts[name] ?? 0) + 1;
-  assert.deepEqual(Object.entries(counts).filter(([, n]) => n > 1), [], server.served.join(' '));
-  // Every file of the site but the worker kept, each fetched by the page or
-  // the worker.
-  const site = fs.readdirSync(siteDir).filter((name) => name !== 'sw.js');
-  assert.equal(kept, site.length);
-  assert.deepEqual(site.filter((name) => counts[`/${name}`] !== 1), [], server.served.join(' '));
-  await context.close();
-  await server.stop();
+  try {
+    const page = await visit(context, `${server.origin}/`);
+    const kept = await page.evaluate(() => caches.keys().then((names) => caches.open(names[0])).then((cache) => cache.keys()).then((requests) => requests.length));
+    const counts = {};
+    for (const name of server.served)
+      counts[name] = (counts[name] ?? 0) + 1;
+    const favicon = '/icon-192.png';
+    assert.ok((counts[favicon] ?? 0) <= 2, server.served.join(' '));
+    assert.deepEqual(Object.entries(counts).filter(([name, n]) => n > 1 && name !== favicon), [], server.served.join(' '));
+    // Every file of the site but the worker kept, each fetched by the page
+    // or the worker.
+    const site = fs.readdirSync(siteDir).filter((name) => name !== 'sw.js');
+    assert.equal(kept, site.length);
+    assert.deepEqual(site.filter((name) => !(counts[`/${name}`] >= 1)), [], server.served.join(' '));
+  } finally {
+    await context.close();
+    await server.stop();
+  }
 });
 
 test('a new build replaces the kept files all at once, and a file of another build is never kept',
