@@ -3,30 +3,21 @@
 #include "password.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
 namespace quillmap {
 
 namespace {
 
-// What the rules call each cell value: "is never ...".
-constexpr std::array<const char*, 4> iconPhrases = {"blank", "an Axe", "Holy Water", "a Heart"};
-
-// A verdict of no password, its reason the text that snprintf makes of
-// `format` and `args`; `cell` is the cell that the reason names, or -1.
-template <typename... Args> Verdict noPassword(int cell, const char* format, Args... args) {
-    Verdict verdict{0, cell, Reason{}, Name{}, false};
-    std::snprintf(verdict.reason.data(), verdict.reason.size(), format, args...);
-    return verdict;
+// A verdict of no password for `reason`, naming cell `cell` (or -1) or
+// level `level` (or 0).
+constexpr Verdict noPassword(Reason reason, int cell, int level = 0) {
+    return {0, cell, reason, level, Name{}, false};
 }
 
-// A verdict of no password whose reason names cell k: "Row R, column C "
-// and `rest`, with `icon` after it.
-Verdict cellFault(std::size_t k, const char* rest, const char* icon = "") {
-    return noPassword(static_cast<int>(k), "Row %d, column %d %s%s", static_cast<int>(k / 4 + 1),
-                      static_cast<int>(k % 4 + 1), rest, icon);
-}
+// What a cell that never shows `value` breaks, by cell value.
+constexpr std::array<Reason, 4> neverShows = {Reason::neverBlank, Reason::neverAxe,
+                                              Reason::neverHolyWater, Reason::neverHeart};
 
 } // namespace
 
@@ -77,33 +68,30 @@ Verdict record2Verdict(const Record& record) {
     for (std::size_t k = 0; k < cells.size(); ++k) {
         if ((cellIcons[k] >> cells[k] & 1) != 0)
             continue;
-        if (cellIcons[k] == 1)
-            return cellFault(k, "is blank in every password");
-        return cellFault(k, "is never ", iconPhrases[cells[k]]);
+        const Reason reason = cellIcons[k] == 1 ? Reason::alwaysBlank : neverShows[cells[k]];
+        return noPassword(reason, static_cast<int>(k));
     }
 
     std::size_t index = 0;
     while (index < levelValues.size() && levelValues[index] != record[0])
         ++index;
     if (index == levelValues.size())
-        return noPassword(-1, "%s",
-                          "No level has these icons in row 2, column 2, row 3, column 4 and row 4, "
-                          "columns 1 and 3");
+        return noPassword(Reason::noLevel, -1);
 
     // The sum's low 16 bits, and the code sum that gives them.
     const int level = static_cast<int>(index) + 1;
     const int sum = record[2] | record[3] << 8;
     const int codeSum = levelValues[index] + emptyNameTerms - sum;
     if (!reachableCodeSum(codeSum))
-        return noPassword(-1, "No name gives this grid for level %d", level);
-    return {level, -1, Reason{}, codeSum2Name(codeSum), false};
+        return noPassword(Reason::noName, -1, level);
+    return {level, -1, Reason::none, 0, codeSum2Name(codeSum), false};
 }
 
 Verdict checkGrid(const Icons& icons, const Name& typed) {
     const Cells cells = icons2Cells(icons);
     for (std::size_t k = 0; k < cells.size(); ++k)
         if (cells[k] == notAnIcon)
-            return cellFault(k, "is not blank, A, W or H");
+            return noPassword(Reason::notAnIconLetter, static_cast<int>(k));
     Verdict verdict = record2Verdict(cells2Record(cells));
     if (verdict.level != 0) {
         const Icons own =

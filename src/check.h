@@ -57,29 +57,40 @@ constexpr std::array<std::uint8_t, cellCount> cellIcons = [] {
     return shown;
 }();
 
-// A reason's text, ended by a zero byte.
-using Reason = std::array<char, 96>;
+// Why a grid is no password: the first rule it breaks, checked in this
+// order (R and C the row and column 1..4 of the verdict's cell, N its
+// level 1..15):
+// 1. notAnIconLetter: the first letter, in row order, that is none of ' ',
+//    'A', 'W', 'H' (row R, column C is not blank, A, W or H).
+// 2. The first cell, in row order, that shows an icon it never shows:
+//    alwaysBlank for the six cells that are blank in every password,
+//    otherwise neverBlank, neverAxe, neverHolyWater or neverHeart.
+// 3. noLevel: the record's byte 0, which row 2 column 2, row 3 column 4 and
+//    row 4 columns 1 and 3 show, is no level's value.
+// 4. noName: the code sum that the grid needs for level N is 1, below 0 or
+//    above 288.
+// The values are the page's codes for them, and stay as they are.
+enum class Reason : std::uint8_t {
+    none = 0,
+    notAnIconLetter = 1,
+    alwaysBlank = 2,
+    neverBlank = 3,
+    neverAxe = 4,
+    neverHolyWater = 5,
+    neverHeart = 6,
+    noLevel = 7,
+    noName = 8,
+};
 
 // What a grid is. For a password: its level and a shortest name that gives
-// it. For no password: the first rule it breaks, in these words (R and C the
-// row and column 1..4, N the level 1..15), checked in this order:
-// 1. "Row R, column C is not blank, A, W or H": the first letter, in row
-//    order, that is none of ' ', 'A', 'W', 'H'.
-// 2. The first cell, in row order, that shows an icon it never shows:
-//    "Row R, column C is blank in every password" for the six cells that are
-//    always blank, otherwise "Row R, column C is never blank", "... is never
-//    an Axe", "... is never Holy Water" or "... is never a Heart".
-// 3. "No level has these icons in row 2, column 2, row 3, column 4 and
-//    row 4, columns 1 and 3": the record's byte 0, which those cells show,
-//    is no level's value.
-// 4. "No name gives this grid for level N": the code sum that the grid needs
-//    is 1, below 0 or above 288.
+// it. For no password: the reason, with the cell or the level it names.
 struct Verdict {
-    int level;     // 1..15, or 0 when the grid is no password
-    int cell;      // the cell 0..15 that the reason names, or -1
-    Reason reason; // why the grid is no password; "" when it is one
-    Name name;     // a shortest name that gives the grid; "" when none does
-    bool yours;    // the grid is the typed name's password
+    int level;       // 1..15, or 0 when the grid is no password
+    int cell;        // the cell 0..15 that the reason names, or -1
+    Reason reason;   // why the grid is no password; none when it is one
+    int reasonLevel; // the level that noName names, else 0
+    Name name;       // a shortest name that gives the grid; "" when none does
+    bool yours;      // the grid is the typed name's password
 };
 
 // The cell value of each of the 16 icon letters: ' ' 0, 'A' 1, 'W' 2,

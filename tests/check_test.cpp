@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 
 namespace quillmap {
 namespace {
@@ -46,10 +45,6 @@ NameCodes codesOf(int sum) {
     if (rest != 0)
         codes[7] = static_cast<std::uint8_t>(codes[7] + rest);
     return codes;
-}
-
-std::string noNameFor(int level) {
-    return "No name gives this grid for level " + std::to_string(level);
 }
 
 TEST(Icons2Cells, LettersAndOtherBytes) {
@@ -172,9 +167,10 @@ TEST(CheckGrid, EveryLevelAndEveryReachableSumThereAndBack) {
                 continue;
             const Icons icons = levelIcons(i, codesOf(sum));
             const Verdict v = checkGrid(icons, Name{});
-            ASSERT_EQ(v.level, level) << "sum " << sum << ": " << v.reason.data();
+            ASSERT_EQ(v.level, level) << "sum " << sum;
             EXPECT_EQ(v.cell, -1);
-            EXPECT_STREQ(v.reason.data(), "");
+            EXPECT_EQ(v.reason, Reason::none);
+            EXPECT_EQ(v.reasonLevel, 0);
             EXPECT_EQ(codeSumOf(v.name), sum) << "level " << level << " name " << v.name.data();
             EXPECT_EQ(v.yours, sum == 0) << "level " << level << " sum " << sum;
             EXPECT_TRUE(checkGrid(icons, v.name).yours) << "level " << level << " sum " << sum;
@@ -187,7 +183,8 @@ TEST(CheckGrid, EveryLevelAndEveryReachableSumThereAndBack) {
         for (const int sum : {1, 289}) {
             const Verdict v = checkGrid(levelIcons(i, codesOf(sum)), Name{});
             EXPECT_EQ(v.level, 0) << "level " << level << " sum " << sum;
-            EXPECT_EQ(v.reason.data(), noNameFor(level)) << "sum " << sum;
+            EXPECT_EQ(v.reason, Reason::noName) << "sum " << sum;
+            EXPECT_EQ(v.reasonLevel, level) << "sum " << sum;
             EXPECT_EQ(v.name, Name{});
         }
     }
@@ -262,9 +259,9 @@ TEST(CheckGrid, PasswordsWorkedOutByHand) {
     };
     for (const auto& c : cases) {
         const Verdict v = checkGrid(gridOf(c.grid), Name{});
-        EXPECT_EQ(v.level, c.level) << c.grid << ": " << v.reason.data();
+        EXPECT_EQ(v.level, c.level) << c.grid;
         EXPECT_STREQ(v.name.data(), c.name) << c.grid;
-        EXPECT_STREQ(v.reason.data(), "") << c.grid;
+        EXPECT_EQ(v.reason, Reason::none) << c.grid;
         EXPECT_EQ(v.cell, -1) << c.grid;
     }
 }
@@ -272,148 +269,150 @@ TEST(CheckGrid, PasswordsWorkedOutByHand) {
 TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
     const struct {
         const char* grid;
-        const char* reason;
+        Reason reason;
+        int reasonLevel;
         int cell;
     } cases[] = {
         // The empty grid: the blank cells hold, row 2 column 1 does not.
-        {"                ", "Row 2, column 1 is never blank", 4},
+        {"                ", Reason::neverBlank, 0, 4},
         // The empty name's level 1 ("H  W" "A  H" "    " " H  "), one cell
         // changed.
         {"HA W"
          "A  H"
          "    "
          " H  ",
-         "Row 1, column 2 is blank in every password", 1},
+         Reason::alwaysBlank, 0, 1},
         {"H HW"
          "A  H"
          "    "
          " H  ",
-         "Row 1, column 3 is blank in every password", 2},
+         Reason::alwaysBlank, 0, 2},
         {"H  W"
          "A WH"
          "    "
          " H  ",
-         "Row 2, column 3 is blank in every password", 6},
+         Reason::alwaysBlank, 0, 6},
         {"H  W"
          "A  H"
          "A   "
          " H  ",
-         "Row 3, column 1 is blank in every password", 8},
+         Reason::alwaysBlank, 0, 8},
         {"H  W"
          "A  H"
          "  W "
          " H  ",
-         "Row 3, column 3 is blank in every password", 10},
+         Reason::alwaysBlank, 0, 10},
         {"H  W"
          "A  H"
          "    "
          " H H",
-         "Row 4, column 4 is blank in every password", 15},
+         Reason::alwaysBlank, 0, 15},
         {"H  W"
          "   H"
          "    "
          " H  ",
-         "Row 2, column 1 is never blank", 4},
+         Reason::neverBlank, 0, 4},
         {"H  W"
          "H  H"
          "    "
          " H  ",
-         "Row 2, column 1 is never a Heart", 4},
+         Reason::neverHeart, 0, 4},
         {"H  W"
          "A  A"
          "    "
          " H  ",
-         "Row 2, column 4 is never an Axe", 7},
+         Reason::neverAxe, 0, 7},
         {"H  W"
          "A  H"
          "    "
          " HW ",
-         "Row 4, column 3 is never Holy Water", 14},
+         Reason::neverHolyWater, 0, 14},
         {"H  W"
          "A  H"
          "    "
          " HH ",
-         "Row 4, column 3 is never a Heart", 14},
+         Reason::neverHeart, 0, 14},
         // Two faults: the first in row order counts.
         {"H  W"
          "   H"
          "    "
          " H H",
-         "Row 2, column 1 is never blank", 4},
+         Reason::neverBlank, 0, 4},
         // Level values 1, 48 and 67, one past the last level's, belong to no
         // level.
         {"H  W"
          "AA H"
          "    "
          " H  ",
-         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         Reason::noLevel, 0,
          -1},
         {"H  W"
          "A  H"
          "   H"
          " H  ",
-         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         Reason::noLevel, 0,
          -1},
         {"H  W"
          "AH H"
          "    "
          " HA ",
-         "No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3",
+         Reason::noLevel, 0,
          -1},
         // Level value 0 with sums 7F7, 6D7 and 7F9: code sums 1, 289 and -1.
         {"H  A"
          "A  H"
          " H  "
          " H  ",
-         "No name gives this grid for level 1", -1},
+         Reason::noName, 1, -1},
         {"H  A"
          "A  W"
          " H  "
          " A  ",
-         "No name gives this grid for level 1", -1},
+         Reason::noName, 1, -1},
         {"H  W"
          "A  H"
          " A  "
          " H  ",
-         "No name gives this grid for level 1", -1},
+         Reason::noName, 1, -1},
         // Level 15's empty name with row 3 column 2 an Axe: sum 839, code
         // sum 1.
         {"   W"
          "WW  "
          " A  "
          " HA ",
-         "No name gives this grid for level 15", -1},
+         Reason::noName, 15, -1},
         // Level 13's empty name without its Axe at row 4 column 3: level
         // value 0 with sum 838, code sum -64.
         {"   W"
          "W   "
          "    "
          " H  ",
-         "No name gives this grid for level 1", -1},
+         Reason::noName, 1, -1},
         // Bytes that are no icon letter, found before any other fault.
         {"a  W"
          "A  H"
          "    "
          " H  ",
-         "Row 1, column 1 is not blank, A, W or H", 0},
+         Reason::notAnIconLetter, 0, 0},
         {"H  W"
          "A  H"
          "    "
          " H \0",
-         "Row 4, column 4 is not blank, A, W or H", 15},
+         Reason::notAnIconLetter, 0, 15},
         {"HH W"
          "AxWH"
          "    "
          " H  ",
-         "Row 2, column 2 is not blank, A, W or H", 5},
+         Reason::notAnIconLetter, 0, 5},
     };
     for (const auto& c : cases) {
         const Verdict v = checkGrid(gridOf(c.grid), nameOf(""));
-        EXPECT_EQ(v.level, 0) << c.reason;
-        EXPECT_STREQ(v.reason.data(), c.reason);
-        EXPECT_EQ(v.cell, c.cell) << c.reason;
-        EXPECT_EQ(v.name, Name{}) << c.reason;
-        EXPECT_FALSE(v.yours) << c.reason;
+        EXPECT_EQ(v.level, 0) << c.grid;
+        EXPECT_EQ(v.reason, c.reason) << c.grid;
+        EXPECT_EQ(v.reasonLevel, c.reasonLevel) << c.grid;
+        EXPECT_EQ(v.cell, c.cell) << c.grid;
+        EXPECT_EQ(v.name, Name{}) << c.grid;
+        EXPECT_FALSE(v.yours) << c.grid;
     }
 }
 

@@ -4,9 +4,12 @@
 // value is encoded with encodeURIComponent, so any text comes through, '&',
 // '#', blanks and UTF-8 included. The text last typed is kept in this
 // browser's storage for the next visit to the bare address, one per folder
-// that the page is served from; an empty field forgets it. So is the level
-// last opened for each text, where the page opens for it next time.
-const storedNameKey = `quillmap.name ${new URL('.', location.href).pathname}`;
+// that the site is served from, for the page in every language; an empty
+// field forgets it. So is the level last opened for each text, where the page
+// opens for it next time.
+import { siteRoot } from './messages.js';
+
+const storedNameKey = `quillmap.name ${siteRoot.pathname}`;
 const pageTitle = document.title;
 
 function decodePart(text) {
@@ -68,7 +71,7 @@ function rememberName(text) {
 
 // The level reached for each text typed, the last one opened (its link or
 // its large view); null for none.
-const levelsKey = `quillmap.levels ${new URL('.', location.href).pathname}`;
+const levelsKey = `quillmap.levels ${siteRoot.pathname}`;
 function reachedLevels() {
   try {
     const kept = JSON.parse(localStorage.getItem(levelsKey) ?? '{}');

@@ -1,6 +1,8 @@
 // The boards: one grid of icons per level, each heard row by row ("Row 2",
 // then its icons in order), each a button that opens it large; the legend and
 // the links to each level, all from the engine's tables.
+import { formatNumber, say, sayParts } from './messages.js';
+
 export function element(name, className, text) {
   const made = document.createElement(name);
   if (className)
@@ -30,7 +32,7 @@ export function buildGrid(cellCount) {
   for (let row = 1; row <= side; ++row) {
     const line = element('div', 'row');
     line.setAttribute('role', 'row');
-    const head = element('span', 'row-head', `Row ${row}`);
+    const head = element('span', 'row-head', say('row', { row }));
     head.setAttribute('role', 'rowheader');
     line.append(head);
     for (let column = 0; column < side; ++column) {
@@ -65,13 +67,13 @@ export function buildBoards(container, first, last, cellCount, onOpen) {
     board.id = `level-${level}`;
     board.dataset.level = String(level);
     const heading = element('h3');
-    const button = element('button', 'open', `Level ${level}`);
+    const button = element('button', 'open', say('level', { level }));
     button.type = 'button';
     button.setAttribute('aria-haspopup', 'dialog');
     button.addEventListener('click', () => onOpen(level));
     heading.append(button);
     const { grid, cells } = buildGrid(cellCount);
-    grid.setAttribute('aria-label', `Level ${level}`);
+    grid.setAttribute('aria-label', say('level', { level }));
     board.append(heading, grid);
     container.append(board);
     boards.push({ board, button, cells });
@@ -90,13 +92,15 @@ export function buildLegend(list, icons) {
   }
 }
 
-// The links "Level 1" to "Level N" ("1" to "N" on screen), in level order;
-// the page gives them their addresses.
+// The links "Level 1" to "Level N" ("1" to "N" on screen: only the number
+// shows), in level order; the page gives them their addresses.
 export function buildLevelLinks(list, levelCount) {
   const links = [];
   for (let level = 1; level <= levelCount; ++level) {
     const link = element('a');
-    link.append(element('span', 'visually-hidden', 'Level '), String(level));
+    const number = document.createTextNode(formatNumber(level));
+    link.append(...sayParts('level', { level: number }).map((part) =>
+      (part === number ? part : element('span', 'visually-hidden', part))));
     list.appendChild(element('li')).append(link);
     links.push(link);
   }

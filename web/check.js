@@ -6,6 +6,12 @@
 // cell (Space is the blank's). A board's grid can be brought here whole.
 import { addressOf } from './address.js';
 import { element, iconTile } from './boards.js';
+import { say, sayParts } from './messages.js';
+
+// The engine's reasons for no password, by their codes (check.h's Reason).
+const reasons = ['', 'check.reason.notAnIconLetter', 'check.reason.alwaysBlank', 'check.reason.neverBlank',
+                 'check.reason.neverAxe', 'check.reason.neverHolyWater', 'check.reason.neverHeart',
+                 'check.reason.noLevel', 'check.reason.noName'];
 
 // The icon a tap puts: "Next icon" (value "") first and picked, then the
 // icons as the legend has them, the blank last.
@@ -19,7 +25,7 @@ function buildPick(pick, icons) {
     radio.value = icon === null ? '' : String(icons.indexOf(icon));
     radio.checked = icon === null;
     if (icon === null)
-      label.append('Next icon');
+      label.append(say('check.nextIcon'));
     else
       label.append(iconTile('swatch', icon), element('span', 'visually-hidden', icon.name));
   }
@@ -46,7 +52,7 @@ function showCells(buttons, cells, side, fault) {
   buttons.forEach((button, k) => {
     const icon = cells[k];
     button.dataset.icon = icon.letter.trim();
-    button.setAttribute('aria-label', `Row ${Math.floor(k / side) + 1}, column ${k % side + 1}: ${icon.name}`);
+    button.setAttribute('aria-label', say('check.cell', { row: Math.floor(k / side) + 1, column: k % side + 1, icon: icon.name }));
     button.classList.toggle('fault', k === fault);
     if (k === fault)
       button.setAttribute('aria-describedby', 'check-verdict');
@@ -55,10 +61,16 @@ function showCells(buttons, cells, side, fault) {
   });
 }
 
+// Why the engine's verdict `found` is no password, in words; reason -1 is a
+// name too long to check.
+function reasonOf({ reason, row, column, reasonLevel }) {
+  return reason < 0 ? say('check.reason.tooLong') : say(reasons[reason], { row, column, level: reasonLevel });
+}
+
 // The verdict's words: `found` is the engine's, null while the grid is
 // still to be set.
 function sayVerdict(verdict, found, typed) {
-  const { level, reason, name, yours } = found ?? { level: 0, name: '', yours: false };
+  const { level, name, yours } = found ?? { level: 0, name: '', yours: false };
   verdict.dataset.verdictLevel = level === 0 ? '' : String(level);
   verdict.dataset.verdictName = name;
   if (typed === '')
@@ -66,18 +78,17 @@ function sayVerdict(verdict, found, typed) {
   else
     verdict.dataset.verdictYours = String(yours);
   if (found === null) {
-    verdict.textContent = 'Set the grid you have, to see which level it opens.';
+    verdict.textContent = say('check.ask');
   } else if (level === 0) {
-    verdict.textContent = `Not a password: ${reason}.`;
+    verdict.textContent = say('check.notAPassword', { reason: reasonOf(found) });
   } else if (yours && typed !== '') {
-    verdict.textContent = `This is your level ${level} password.`;
+    verdict.textContent = say('check.yours', { level });
   } else {
     // The name found opens its own passwords.
-    const link = element('a', '', name === '' ? 'the empty name' : name);
+    const link = element('a', '', name === '' ? say('emptyName') : name);
     link.href = addressOf({ name, level: null }) || '#name=';
-    verdict.replaceChildren(`Level ${level}, for `, name === '' ? '' : 'the name ', link,
-                            name === '' ? '.' : ', or any name whose letters add up the same.',
-                            typed === '' ? '' : ` It is not your level ${level} password.`);
+    const found = sayParts(name === '' ? 'check.forEmptyName' : 'check.forName', { level, name: link });
+    verdict.replaceChildren(...(typed === '' ? found : sayParts('check.notYours', { verdict: found, level })));
   }
 }
 
@@ -156,7 +167,7 @@ export function setUpCheck({ cellCount, icons, check }, typed) {
     const name = typed();
     const asking = !state.touched && state.cells.every((icon) => icon === blank);
     const found = asking ? null
-      : check(state.cells, name) ?? { level: 0, reason: 'The name is too long to check', cell: -1, name: '', yours: false };
+      : check(state.cells, name) ?? { level: 0, reason: -1, cell: -1, name: '', yours: false };
     showCells(state.buttons, state.cells, side, found?.cell ?? -1);
     sayVerdict(verdict, found, name);
   }

@@ -1,12 +1,14 @@
 // The download link: the report's file, made a moment after the typing
 // stops (a blob URL costs more than the rest of a keystroke), and at once
 // when anything is about to read the link.
+import { say } from './messages.js';
 // The start of a file's name for the name as shown, made safe for any file
 // system: its letters (their marks too) and digits kept, any other character
 // an underscore.
-// "quillmap-Simon", and "quillmap-empty" for the empty name.
+// "quillmap-Simon", and "quillmap-empty" for the empty name (its word in the
+// page's language).
 export function fileStem(shown) {
-  return `quillmap-${shown === '' ? 'empty' : shown.replace(/[^\p{L}\p{M}\p{N}]/gu, '_')}`;
+  return `quillmap-${shown === '' ? say('file.empty') : shown.replace(/[^\p{L}\p{M}\p{N}]/gu, '_')}`;
 }
 
 // Returns offer(report, now), which the page calls with each new report.

@@ -24,6 +24,9 @@ std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
 std::array<std::uint32_t, 4 * levelValues.size()> levelSpans{};
 Verdict verdict{};
+// The grid's rows and columns.
+constexpr int gridSide = 4;
+static_assert(gridSide * gridSide == cellCount);
 
 // The name from `size` bytes of text, read as the console reads its input.
 Name nameOf(const char* text, std::size_t size) {
@@ -93,21 +96,13 @@ EMSCRIPTEN_KEEPALIVE std::size_t webCellCount() {
 }
 
 // The icons, by cell value: webIconCount letters at webIconLetters, the
-// letters the grids hold, and their names, as the report's legend gives them.
+// letters the grids hold. The page names them in its own language.
 EMSCRIPTEN_KEEPALIVE std::size_t webIconCount() {
     return iconLetters.size();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* webIconLetters() {
     return iconLetters.data();
-}
-
-// The name of icon `value` (0 up to webIconCount), zero-terminated.
-EMSCRIPTEN_KEEPALIVE const char* webIconName(std::size_t value) {
-    const char* named = "";
-    if (value < iconNames.size())
-        named = iconNames[value];
-    return named;
 }
 
 // The report's bytes, as many as webUpdate returned.
@@ -135,9 +130,24 @@ EMSCRIPTEN_KEEPALIVE int webCheck(const char* grid, const char* typed, std::size
     return verdict.level;
 }
 
-// Why the grid is no password, zero-terminated; "" for a password.
-EMSCRIPTEN_KEEPALIVE const char* webCheckReason() {
-    return verdict.reason.data();
+// Why the grid is no password, as check.h's Reason codes it: 0 for a
+// password. Then the numbers the reason names: the row and the column 1..4
+// of its cell (0 for none), and the level of a grid that no name gives (0
+// for none).
+EMSCRIPTEN_KEEPALIVE int webCheckReason() {
+    return static_cast<int>(verdict.reason);
+}
+
+EMSCRIPTEN_KEEPALIVE int webCheckRow() {
+    return verdict.cell < 0 ? 0 : verdict.cell / gridSide + 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int webCheckColumn() {
+    return verdict.cell < 0 ? 0 : verdict.cell % gridSide + 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int webCheckReasonLevel() {
+    return verdict.reasonLevel;
 }
 
 // The cell 0..15 (row by row) that the reason names, or -1.

@@ -4,6 +4,7 @@
 // focus goes back to the board's button. Beside the title, the previous
 // and the next level, where there is one.
 import { buildGrid, showIcon } from './boards.js';
+import { say } from './messages.js';
 
 export function setUpLargeView(cellCount, levelCount) {
   const dialog = document.getElementById('large');
@@ -39,8 +40,8 @@ export function setUpLargeView(cellCount, levelCount) {
     // Shows level `level` with its icons; `from` gets the focus back. Open
     // already, the focus stays on the step taken, or the one left.
     open(level, shown, icons, from) {
-      title.textContent = `Level ${level}`;
-      name.textContent = shown === '' ? '(empty)' : shown;
+      title.textContent = say('level', { level });
+      name.textContent = shown === '' ? say('empty') : shown;
       icons.forEach((icon, i) => showIcon(cells[i], icon));
       opener = from;
       previous.hidden = level === 1;

@@ -1,7 +1,10 @@
 // Offline use and installing, for pages over http(s) alone: browsers run
 // service workers only there, and opened from disk the manifest cannot load.
 // The service worker (sw.js) keeps this build's files, so that the page opens
-// and works with no network.
+// and works with no network, in every language: one worker for the site,
+// from its root.
+import { siteRoot } from './messages.js';
+
 export function offerOffline() {
   if (location.protocol !== 'https:' && location.protocol !== 'http:')
     return;
@@ -9,5 +12,5 @@ export function offerOffline() {
   // Where the browser refuses (an insecure origin, storage off) the page
   // works as before, only not offline.
   if ('serviceWorker' in navigator)
-    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+    window.addEventListener('load', () => navigator.serviceWorker.register(new URL('sw.js', siteRoot)).catch(() => {}));
 }

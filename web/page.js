@@ -6,10 +6,12 @@ import { addressOf, readAddress, recallLevel, recallName, rememberLevel, stateKe
 import { buildBoards, buildLegend, buildLevelLinks, showIcon } from './boards.js';
 import { setUpCheck } from './check.js';
 import { fileStem, setUpDownload } from './download.js';
+import { setUpLanguages } from './languages.js';
 import { setUpLargeView } from './large.js';
 import { uncountedNote } from './note.js';
 import { offerOffline } from './offline.js';
 import { afterPaint, afterPaintOnce } from './paint.js';
+import { say } from './messages.js';
 import { openPasswords } from './passwords.js';
 import { setUpTake } from './take.js';
 
@@ -19,16 +21,15 @@ const byId = (id) => document.getElementById(id);
 function fail(why) {
   document.querySelector('main').hidden = true;
   byId('large')?.remove();
-  byId('alert').textContent =
-    `${why} Reload the page, or try another browser; the console program quillmap works out the same passwords.`;
+  byId('alert').textContent = say('fail', { why });
 }
 
 function start() {
   if (typeof WebAssembly !== 'object') {
-    fail('This page needs WebAssembly to work out the passwords, and this browser does not offer it.');
+    fail(say('fail.noWebAssembly'));
     return;
   }
-  const broken = () => fail('The passwords cannot be worked out here: the page\'s engine did not load or failed.');
+  const broken = () => fail(say('fail.engine'));
   // Until the boards are up, any error is the engine's; after that, only
   // one from the engine's own calls is. Any other goes to the console.
   window.addEventListener('error', broken);
@@ -58,7 +59,7 @@ const same = (x, y) => x.length === y.length && x.every((byte, i) => byte === y[
 function update(page) {
   const result = page.passwords.read(page.input.value);
   if (result === null) {
-    byId('status').textContent = 'That is too long to read.';
+    byId('status').textContent = say('tooLong');
     return;
   }
   const before = page.latest;
@@ -70,9 +71,9 @@ function update(page) {
   if (before !== null && before.shown === shown && same(before.report, result.report) &&
       `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`)
     return;
-  byId('as-read').textContent = shown === '' ? '(empty)' : shown;
+  byId('as-read').textContent = shown === '' ? say('empty') : shown;
   byId('uncounted').replaceChildren(...uncountedNote(result));
-  byId('for-name').textContent = shown === '' ? 'the empty name' : shown;
+  byId('for-name').textContent = shown === '' ? say('emptyName') : shown;
   document.title = titleFor(shown);
   fill(page);
   page.download.download = `${fileStem(shown)}.txt`;
@@ -226,6 +227,7 @@ function finish(page, firstRow) {
   const { passwords, input } = page;
   if (page.latest !== null)
     page.offerReport(page.latest.report, true);
+  setUpLanguages();
   buildLegend(byId('legend'), passwords.icons);
   page.check = setUpCheck(passwords, () => input.value);
   byId('large-check').addEventListener('click', () => {

@@ -1,9 +1,13 @@
 // The engine as the page sees it, through its entry (entry.cpp): the typed
 // text in; the name as shown, the code of each of its bytes, every level's
 // icon letters and the report's bytes out; a grid's verdict from the password check; and the engine's own
-// tables: the icons' letters and names, the number of levels and of cells in
-// a grid. The page knows no rule of its own.
+// tables: the icons' letters, the number of levels and of cells in a grid.
+// The page knows no rule of its own; it names the icons in its language.
 /* global createEngine */
+import { say } from './messages.js';
+
+// The icons' names by cell value.
+const iconNames = ['icon.blank', 'icon.axe', 'icon.holyWater', 'icon.heart'];
 
 // Resolves to the engine once it is compiled, or gives null where the
 // browser has no WebAssembly. The engine's code is small: it is compiled at
@@ -42,7 +46,7 @@ function passwordsOf(engine) {
   // By cell value: { letter, name, code }, code being the letter's byte.
   const icons = Array.from({ length: engine.webIconCount() }, (_, value) => {
     const code = heap()[letters + value];
-    return { letter: String.fromCharCode(code), name: cString(engine.webIconName(value)), code };
+    return { letter: String.fromCharCode(code), name: say(iconNames[value]), code };
   });
   const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
 
@@ -98,8 +102,10 @@ function passwordsOf(engine) {
   }
 
   // The engine's verdict on a grid, `cells` holding its icons, for the name
-  // read from `typed`: { level, reason, cell, name, yours }, level 0 for no
-  // password. Null when the text does not fit in memory.
+  // read from `typed`: { level, reason, row, column, reasonLevel, cell, name,
+  // yours }, level 0 for no password; `reason` is the engine's code for why
+  // (0 for a password) and row, column and reasonLevel the numbers it names.
+  // Null when the text does not fit in memory.
   function check(cells, typed) {
     const name = encoder.encode(typed);
     const at = engine.malloc(cells.length + 1 + name.length);
@@ -111,7 +117,8 @@ function passwordsOf(engine) {
     memory.set(name, at + cells.length + 1);
     const level = engine.webCheck(at, at + cells.length + 1, name.length);
     engine.free(at);
-    return { level, reason: cString(engine.webCheckReason()), cell: engine.webCheckCell(),
+    return { level, reason: engine.webCheckReason(), row: engine.webCheckRow(), column: engine.webCheckColumn(),
+             reasonLevel: engine.webCheckReasonLevel(), cell: engine.webCheckCell(),
              name: cString(engine.webCheckName()), yours: engine.webCheckYours() === 1 };
   }
 

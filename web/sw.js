@@ -1,5 +1,8 @@
 // The service worker: keeps this build's files so that the page opens and
-// works with no network. One cache per build, named for the build's hash;
+// works with no network. It takes the files that every language shares when
+// it is installed, and a language's page and manifest (the files in its
+// folder, and the root's for English) once that page is opened: with the
+// worker's install, or later. One cache per build, named for the build's hash;
 // a file goes into it only if its bytes are this build's, so the cache never
 // mixes two builds. A new build's worker fills its own cache and takes over
 // once no page of the old build is open; then the old cache goes.
@@ -16,6 +19,13 @@ const files = {
 const scope = self.registration.scope;
 const cacheName = `quillmap ${scope} ${build}`;
 const page = 'index.html';
+// A language's own files: its page and its manifest.
+const ofLanguage = (name) => name.endsWith(page) || name.endsWith('manifest.webmanifest');
+// The file's name for an address in the scope: a folder's is its page.
+const nameOf = (url) => {
+  const name = new URL(url).pathname.slice(new URL(scope).pathname.length);
+  return name === '' || name.endsWith('/') ? `${name}${page}` : name;
+};
 
 async function sha256(bytes) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
@@ -27,7 +37,7 @@ async function sha256(bytes) {
 // page is asked for by its folder's address, as it is opened.
 async function fileOfBuild(name, hash) {
   for (const mode of ['force-cache', 'reload']) {
-    const response = await fetch(name === page ? scope : name, { cache: mode });
+    const response = await fetch(name.endsWith(page) ? name.slice(0, -page.length) || scope : name, { cache: mode });
     if (response.ok && await sha256(await response.clone().arrayBuffer()) === hash)
       return response;
   }
@@ -37,7 +47,12 @@ async function fileOfBuild(name, hash) {
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    await Promise.all(Object.entries(files).map(async ([name, hash]) => cache.put(name, await fileOfBuild(name, hash))));
+    // The pages open now, in their languages, with what they share.
+    const open = (await self.clients.matchAll({ type: 'window', includeUncontrolled: true }))
+      .filter((client) => client.url.startsWith(scope)).map((client) => nameOf(client.url));
+    const languages = new Set(open.map((name) => name.slice(0, -page.length)));
+    const wanted = Object.keys(files).filter((name) => !ofLanguage(name) || languages.has(name.replace(/[^/]*$/, '')));
+    await Promise.all(wanted.map(async (name) => cache.put(name, await fileOfBuild(name, files[name]))));
   })().catch(async (error) => {
     await caches.delete(cacheName);
     throw error;
@@ -54,14 +69,27 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-// The site's own files from the cache; the page itself for its folder's
-// address; anything else from the network.
+// A file of the site from the cache; one not kept yet (a language's page
+// opened for the first time) from the network, and kept if it is this
+// build's.
+async function respond(name, request) {
+  const cache = await caches.open(cacheName);
+  const kept = await cache.match(name);
+  if (kept)
+    return kept;
+  const response = await fetch(request);
+  if (response.ok && await sha256(await response.clone().arrayBuffer()) === files[name])
+    await cache.put(name, response.clone());
+  return response;
+}
+
+// The site's own files, a folder's address being its page; anything else
+// from the network.
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
-  if (event.request.method !== 'GET' || url.origin !== location.origin)
+  if (event.request.method !== 'GET' || url.origin !== location.origin || !url.href.startsWith(scope))
     return;
-  const folder = new URL(scope).pathname;
-  const name = url.pathname === folder ? page : url.pathname.slice(folder.length);
-  if (url.pathname.startsWith(folder) && Object.hasOwn(files, name))
-    event.respondWith(caches.open(cacheName).then((cache) => cache.match(name)).then((kept) => kept ?? fetch(event.request)));
+  const name = nameOf(url);
+  if (Object.hasOwn(files, name))
+    event.respondWith(respond(name, event.request));
 });

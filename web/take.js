@@ -5,6 +5,7 @@
 import { addressOf } from './address.js';
 import { element } from './boards.js';
 import { fileStem } from './download.js';
+import { say } from './messages.js';
 import drawingA from './icons/cell-A.svg';
 import drawingH from './icons/cell-H.svg';
 import drawingW from './icons/cell-W.svg';
@@ -73,9 +74,9 @@ function boardPicture(level, shown, icons, look) {
   context.fillRect(0, 0, width, top + grid + margin);
   context.fillStyle = look.text;
   context.font = 'bold 36px system-ui, sans-serif';
-  context.fillText(`Level ${level}`, margin, 56);
+  context.fillText(say('level', { level }), margin, 56);
   context.font = '26px system-ui, sans-serif';
-  context.fillText(`Name: ${shown === '' ? '(empty)' : shown}`, margin, 94);
+  context.fillText(say('large.name', { name: shown === '' ? say('empty') : shown }), margin, 94);
   context.strokeStyle = look.line;
   context.lineWidth = 4;
   context.beginPath();
@@ -100,39 +101,38 @@ function boardPicture(level, shown, icons, look) {
 export function setUpTake(current) {
   const dialog = document.getElementById('large');
   const status = document.getElementById('large-status');
-  const say = (text) => { status.textContent = text; };
+  const tell = (text) => { status.textContent = text; };
   let pictureUrl = null;
-  dialog.addEventListener('close', () => say(''));
+  dialog.addEventListener('close', () => tell(''));
 
   // Resolves to whether the text went onto the clipboard.
   const copy = (text) => Promise.resolve().then(() => navigator.clipboard.writeText(text)).then(() => true, () => false);
 
   const act = (id, action) => document.getElementById(id).addEventListener('click', () => {
-    say('');
+    tell('');
     action(current());
   });
 
   act('large-copy', async ({ text }) => {
-    say(await copy(text) ? 'Copied' : 'This browser does not let the page copy here.');
+    tell(say(await copy(text) ? 'take.copied' : 'take.noCopy'));
   });
 
   act('large-share', async ({ level, typed, shown }) => {
     const url = new URL(addressOf({ name: typed, level }), location.href).href;
-    const title = `quillmap: level ${level} for ${shown === '' ? 'the empty name' : shown}`;
+    const title = say('take.shareTitle', { level, name: shown === '' ? say('emptyName') : shown });
     try {
       if (!navigator.share)
         throw new Error('no Web Share');
       await navigator.share({ title, url });
-      say('Shared');
+      tell(say('take.shared'));
       return;
     } catch (error) {
       if (error.name === 'AbortError') {
-        say('Not shared');
+        tell(say('take.notShared'));
         return;
       }
     }
-    say(await copy(url) ? 'Sharing is not available here, so the link is copied.'
-      : `Sharing and copying are not available here. The link: ${url}`);
+    tell(await copy(url) ? say('take.linkCopied') : say('take.noShare', { url }));
   });
 
   // The picture to the share sheet (and so to the phone's photos) where the
@@ -143,16 +143,16 @@ export function setUpTake(current) {
     const look = { page: getComputedStyle(dialog).backgroundColor, text: getComputedStyle(dialog).color,
                    tile: getComputedStyle(cell).backgroundColor, line: getComputedStyle(cell).borderTopColor };
     const picture = await boardPicture(level, shown, icons, look);
-    const name = `${fileStem(shown)}-level-${level}.png`;
+    const name = `${fileStem(shown)}-${say('file.level')}-${level}.png`;
     const file = new File([picture], name, { type: 'image/png' });
     if (navigator.canShare?.({ files: [file] })) {
       try {
-        await navigator.share({ files: [file], title: `quillmap: level ${level}` });
-        say(`Shared ${name}`);
+        await navigator.share({ files: [file], title: say('take.imageTitle', { level }) });
+        tell(say('take.sharedFile', { file: name }));
         return;
       } catch (error) {
         if (error.name === 'AbortError') {
-          say('Not shared');
+          tell(say('take.notShared'));
           return;
         }
       }
@@ -166,6 +166,6 @@ export function setUpTake(current) {
     dialog.append(link);
     link.click();
     link.remove();
-    say(`Saved as ${link.download}`);
+    tell(say('take.saved', { file: link.download }));
   });
 }

@@ -262,7 +262,7 @@ test('the page opens where the name last was, its level marked as the current st
   await page.waitFor(() => location.hash === '#name=Simon&level=9');
   await page.click('[data-level="12"] button');
   await page.press('Escape');
-  const marked = (at) => at.$$eval('[aria-current]', (found) => found.map((e) =>
+  const marked = (at) => at.$$eval('main [aria-current]', (found) => found.map((e) =>
     `${e.closest('[data-level]') ? 'board' : 'link'} ${e.textContent} ${e.getAttribute('aria-current')}`));
   for (const url of [`${server.origin}/`, `${server.origin}/#name=Simon`]) {
     const again = await openPage(context, url);

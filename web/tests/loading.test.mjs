@@ -61,9 +61,10 @@ test('the manifest is linked over http, where it loads, and not from disk, where
 
 // The controls on show that a keyboard or a tap could reach, and where the
 // focus goes from the start of the page.
+// The language list's links are left: they work with no script.
 function reachableControls(page) {
   return page.evaluate(() => {
-    const shown = [...document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+    const shown = [...document.querySelectorAll(':is(a[href], button, input, select, textarea, [tabindex]):not(.languages a)')]
       .filter((e) => e.checkVisibility() && e.tabIndex >= 0);
     return shown.map((e) => e.id || e.tagName);
   });
@@ -136,7 +137,8 @@ for (const c of failing) {
       assert.match(alert.text, advice, c.what);
     assert.deepEqual(await reachableControls(page), [], c.what);
     await page.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, c.what);
+    assert.equal(await page.evaluate(() => document.activeElement === document.body ||
+                                            document.activeElement.closest('.languages') !== null), true, c.what);
     await context.close();
   });
 }
@@ -261,9 +263,18 @@ for (const c of without) {
   });
 }
 
-test('the whole site stays within 36 KiB, each file gzipped on its own', () => {
-  const sizes = fs.readdirSync(siteDir).map((name) =>
-    zlib.gzipSync(fs.readFileSync(path.join(siteDir, name)), { level: 9 }).length);
-  const total = sizes.reduce((sum, size) => sum + size, 0);
-  assert.ok(total <= 36 * 1024, `the site takes ${total} bytes gzipped`);
+// A language's page and manifest, and the files that every language shares
+// (the root's other files), each gzipped on its own.
+test('the page in each language, with all it loads, stays within 36 KiB, each file gzipped on its own', () => {
+  const gzipped = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+  const own = ['index.html', 'manifest.webmanifest'];
+  const shared = fs.readdirSync(siteDir).filter((name) => !own.includes(name) &&
+                                                          fs.statSync(path.join(siteDir, name)).isFile());
+  const sharedSize = shared.reduce((sum, name) => sum + gzipped(path.join(siteDir, name)), 0);
+  const folders = ['', ...fs.readdirSync(siteDir).filter((name) => fs.statSync(path.join(siteDir, name)).isDirectory())];
+  assert.equal(folders.length, 8, folders.join(' '));
+  for (const folder of folders) {
+    const total = own.reduce((sum, name) => sum + gzipped(path.join(siteDir, folder, name)), sharedSize);
+    assert.ok(total <= 36 * 1024, `/${folder} takes ${total} bytes gzipped`);
+  }
 });

@@ -30,18 +30,19 @@ function rewritten(text, pattern, replacement) {
   return text.replace(pattern, replacement);
 }
 // The worker's entries, as the minifier writes them.
-const cssEntry = /(["'])page\.css\1: ?(["'])[0-9a-f]{64}\2/;
+const iconEntry = /(["'])cell-A\.svg\1: ?(["'])[0-9a-f]{64}\2/;
 const buildEntry = /build ?= ?(["'])[0-9a-f]{16}\1/;
 
-// Changes page.css in the copy as a new build would; with `worker`, writes
-// the new build's worker too, naming the new file's hash.
-function newBuild(dir, { css, worker }) {
-  const file = path.join(dir, 'page.css');
-  fs.appendFileSync(file, css);
+// Changes an icon in the copy as a new build would, adding `mark` to its
+// end; with `worker`, writes the new build's worker too, naming the new
+// file's hash.
+function newBuild(dir, { mark, worker }) {
+  const file = path.join(dir, 'cell-A.svg');
+  fs.appendFileSync(file, `\n<!-- ${mark} -->\n`);
   if (!worker)
     return;
   const hash = crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
-  const sw = rewritten(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'), cssEntry, `'page.css':'${hash}'`);
+  const sw = rewritten(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'), iconEntry, `'cell-A.svg':'${hash}'`);
   fs.writeFileSync(path.join(dir, 'sw.js'), rewritten(sw, buildEntry, `build='${hash.slice(0, 16)}'`));
 }
 
@@ -116,9 +117,9 @@ test('a first visit fetches each file once', { timeout: 60000, ...unless('servic
     const favicon = '/icon-192.png';
     assert.ok((counts[favicon] ?? 0) <= 2, server.served.join(' '));
     assert.deepEqual(Object.entries(counts).filter(([name, n]) => n > 1 && name !== favicon), [], server.served.join(' '));
-    // Every file of the site but the worker kept, each fetched by the page
-    // or the worker.
-    const site = fs.readdirSync(siteDir).filter((name) => name !== 'sw.js');
+    // Every file that the languages share and the English page's own kept
+    // (the worker not), each fetched by the page or the worker.
+    const site = fs.readdirSync(siteDir).filter((name) => name !== 'sw.js' && fs.statSync(path.join(siteDir, name)).isFile());
     assert.equal(kept, site.length);
     assert.deepEqual(site.filter((name) => !(counts[`/${name}`] >= 1)), [], server.served.join(' '));
   } finally {
@@ -135,30 +136,58 @@ test('a new build replaces the kept files all at once, and a file of another bui
   let page = await visit(context, `${server.origin}/`);
   const [first] = await cacheNames(page);
 
-  // The worker names page.css with a hash that neither the server's file
+  // The worker names an icon with a hash that neither the server's file
   // nor the one the browser holds has: the new worker is refused and the
   // first build stays whole.
-  newBuild(dir, { css: '\n.stale {}\n', worker: false });
-  const sw = rewritten(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'), cssEntry, `'page.css':'${'0'.repeat(64)}'`);
+  newBuild(dir, { mark: 'stale', worker: false });
+  const sw = rewritten(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'), iconEntry, `'cell-A.svg':'${'0'.repeat(64)}'`);
   fs.writeFileSync(path.join(dir, 'sw.js'), rewritten(sw, buildEntry, "build='0123456789abcdef'"));
   assert.equal(await updated(page), 'refused');
   assert.deepEqual(await cacheNames(page), [first]);
-  assert.ok(!(await served(page, 'page.css')).includes('.stale'));
+  assert.ok(!(await served(page, 'cell-A.svg')).includes('stale'));
 
   // A whole new build: its worker fills its own cache and, once no page of
   // the old build is open, serves it and drops the old one.
-  newBuild(dir, { css: '\n.next {}\n', worker: true });
+  newBuild(dir, { mark: 'next', worker: true });
   assert.equal(await updated(page), 'waiting');
-  assert.ok(!(await served(page, 'page.css')).includes('.next'), 'the open page got a file of the new build');
+  assert.ok(!(await served(page, 'cell-A.svg')).includes('next'), 'the open page got a file of the new build');
   await page.close();
   page = await visit(context, `${server.origin}/`);
   await page.waitFor(() => caches.keys().then((names) => names.length === 1));
   const [second] = await cacheNames(page);
   assert.notEqual(second, first);
-  assert.ok((await served(page, 'page.css')).includes('.next'));
+  assert.ok((await served(page, 'cell-A.svg')).includes('next'));
   await context.close();
   await server.stop();
   fs.rmSync(dir, { recursive: true });
+});
+
+// A language's page is kept once opened: with the worker's install, or
+// later, and the others are not fetched for it.
+test('each language\'s page works offline once it has been opened', { timeout: 60000, ...unless('serviceWorker') },
+     async () => {
+  const server = await serve();
+  const context = await newContext();
+  try {
+    const page = await visit(context, `${server.origin}/es/`);
+    await page.goto(`${server.origin}/fr/#name=Simon`);
+    await waitForBoards(page);
+    const kept = await page.evaluate(async () => (await (await caches.open((await caches.keys())[0])).keys())
+      .map((request) => new URL(request.url).pathname));
+    assert.deepEqual(kept.filter((name) => name.endsWith('index.html')).sort(), ['/es/index.html', '/fr/index.html']);
+    await server.stop();
+    for (const [language, address] of [['es', '/es/#name=Trevor'], ['fr', '/fr/#name=Simon']]) {
+      await page.goto(`${server.origin}${address}`);
+      await waitForBoards(page);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), language);
+      const grids = await page.$$eval('[data-level]', (boards) =>
+        boards.map((b) => [...b.querySelectorAll('[data-icon]')].map((c) => c.dataset.icon)));
+      assert.deepEqual(grids, gridsOf(nativeReport(address.split('=')[1])), language);
+    }
+  } finally {
+    await context.close();
+    await server.stop();
+  }
 });
 
 // The registration whose scope is `folder` once its worker is active, as a
@@ -178,7 +207,7 @@ test('two builds in two folders of one host keep their own offline copies and th
   const main = path.join(root, 'quillmap');
   fs.cpSync(siteDir, main, { recursive: true });
   fs.cpSync(siteDir, path.join(main, 'next'), { recursive: true });
-  newBuild(path.join(main, 'next'), { css: '\n.next {}\n', worker: true });
+  newBuild(path.join(main, 'next'), { mark: 'next', worker: true });
   const server = await serve(root);
   const context = await newContext();
 
@@ -198,7 +227,7 @@ test('two builds in two folders of one host keep their own offline copies and th
   for (const [folder, name] of [['/quillmap/', 'Simon'], ['/quillmap/next/', 'Trevor']]) {
     page = await openPage(context, `${server.origin}${folder}`);
     assert.equal(await valueOf(page, 'input#name'), name, folder);
-    assert.equal((await served(page, 'page.css')).includes('.next'), folder.endsWith('next/'), folder);
+    assert.equal((await served(page, 'cell-A.svg')).includes('next'), folder.endsWith('next/'), folder);
     await page.close();
   }
   await context.close();

@@ -1,0 +1,35 @@
+// The page's words in its language: the texts its scripts say, from the
+// catalogue that the build puts in the page (the script "messages"), with
+// numbers and plurals as the language writes them.
+const catalogue = JSON.parse(document.getElementById('messages')?.textContent || '{}');
+export const language = document.documentElement.lang || 'en';
+const plurals = new Intl.PluralRules(language);
+const numbers = new Intl.NumberFormat(language);
+
+// The text of `key` in parts: its words, and in place of each {placeholder}
+// the value of that name in `values`, a number formatted, a node or an
+// array of parts as it stands. A text with a count has a form for each
+// plural; `values.count` picks one.
+export function sayParts(key, values = {}) {
+  const text = catalogue[key];
+  const form = typeof text === 'object' ? text[plurals.select(values.count)] ?? text.other : text;
+  return form.split(/\{(\w+)\}/).flatMap((part, i) => {
+    if (i % 2 === 0)
+      return part === '' ? [] : [part];
+    const value = values[part];
+    return typeof value === 'number' ? [formatNumber(value)] : [value].flat();
+  });
+}
+
+// A number as the language writes it.
+export function formatNumber(number) {
+  return numbers.format(number);
+}
+
+// The text of `key` as a string, its values filled in.
+export function say(key, values = {}) {
+  return sayParts(key, values).join('');
+}
+
+// The site's root, where the shared files and the English page are.
+export const siteRoot = new URL(document.documentElement.dataset.site || './', location.href);
