@@ -220,29 +220,49 @@ function listenToAddress(page) {
   byId('level-links').addEventListener('click', page.keeper.now);
 }
 
-// What comes after the first paint: the report's file, the legend, the
-// check, the large view's Copy, Share and Save image, and the rest of the
-// boards.
+// Runs each of `steps` in a task of its own, one after the other, so that
+// none holds a slow phone up for long; resolves once the last has run, or
+// rejects with the first error.
+function inTurn(steps) {
+  return steps.reduce((done, step) => done.then(() => new Promise((resolve) => setTimeout(resolve)).then(step)),
+                      Promise.resolve());
+}
+
+// What comes after the first paint, a piece at a time: the report's file,
+// the legend and the languages; the check; the large view's Copy, Share
+// and Save image; and the rest of the boards, one by one.
 function finish(page, firstRow) {
   const { passwords, input } = page;
-  if (page.latest !== null)
-    page.offerReport(page.latest.report, true);
-  setUpLanguages();
-  buildLegend(byId('legend'), passwords.icons);
-  page.check = setUpCheck(passwords, () => input.value);
-  byId('large-check').addEventListener('click', () => {
-    const icons = page.latest.levels[page.largeLevel - 1];
-    page.large.close(() => page.check.take(icons));
+  const boardSteps = Array.from({ length: passwords.levelCount - firstRow }, (_, i) => () => {
+    const n = firstRow + 1 + i;
+    page.boards.push(...buildBoards(byId('boards'), n, n, passwords.cellCount, (level) => openBoard(page, level)));
+    fill(page);
   });
-  setUpTake(() => ({ level: page.largeLevel, typed: input.value, shown: page.latest.shown,
-                     icons: page.latest.levels[page.largeLevel - 1], text: page.latest.levelText(page.largeLevel) }));
-  page.boards.push(...buildBoards(byId('boards'), firstRow + 1, passwords.levelCount, passwords.cellCount,
-                                  (n) => openBoard(page, n)));
-  fill(page);
-  markReached(page);
-  performance.mark('boards-drawn');
-  if (page.level !== null)
-    showLevel(page, page.level, false);
+  return inTurn([
+    () => {
+      if (page.latest !== null)
+        page.offerReport(page.latest.report, true);
+      buildLegend(byId('legend'), passwords.icons);
+      setUpLanguages();
+    },
+    () => {
+      page.check = setUpCheck(passwords, () => input.value);
+      byId('large-check').addEventListener('click', () => {
+        const icons = page.latest.levels[page.largeLevel - 1];
+        page.large.close(() => page.check.take(icons));
+      });
+    },
+    () => setUpTake(() => ({ level: page.largeLevel, typed: input.value, shown: page.latest.shown,
+                             icons: page.latest.levels[page.largeLevel - 1],
+                             text: page.latest.levelText(page.largeLevel) })),
+    ...boardSteps,
+    () => {
+      markReached(page);
+      performance.mark('boards-drawn');
+      if (page.level !== null)
+        showLevel(page, page.level, false);
+    },
+  ]);
 }
 
 function run(passwords) {
@@ -292,10 +312,7 @@ function run(passwords) {
   // The address and the storage are written a moment after the first
   // paint, and the report's file made right after it.
   page.keeper.soon();
-  return new Promise((resolve) => afterPaint(() => {
-    finish(page, firstRow);
-    resolve();
-  }));
+  return new Promise((resolve) => afterPaint(resolve)).then(() => finish(page, firstRow));
 }
 
 offerOffline();

@@ -1,7 +1,7 @@
 // Lighthouse against the site on a plain static server, in headless
-// Chromium: mobile and desktop settings, and each at the width the page is
-// tested at (375 and 1280 px). Fails unless accessibility, best practices
-// and SEO score 100, performance at least 95 and the layout shift is at most
+// Chromium: the page in each language with mobile and desktop settings, and
+// the English page at the widths the page is tested at (375 and 1280 px).
+// Fails unless every category scores 100 and the layout shift is at most
 // 0.02. Prints the figures. Installs Lighthouse from its own lockfile
 // (lighthouse/) on the first run; no test needs it.
 //   node tests/lighthouse.mjs   (from the web build folder)
@@ -20,18 +20,19 @@ const load = (file) => import(pathToFileURL(path.join(own, 'node_modules', 'ligh
 const { default: lighthouse } = await load('core/index.js');
 const { default: desktopConfig } = await load('core/config/desktop-config.js');
 
-const goals = { accessibility: 1, 'best-practices': 1, seo: 1, performance: 0.95 };
+const goals = { accessibility: 100, 'best-practices': 100, seo: 100, performance: 100 };
 const shiftGoal = 0.02;
 
 // Lighthouse's mobile settings are its default; the screen sizes below
 // only change the width.
 const mobile = { extends: 'lighthouse:default' };
+const languages = ['', 'es/', 'pt-BR/', 'fr/', 'de/', 'it/', 'ja/', 'ru/'];
 const runs = [
-  { what: 'mobile', config: mobile },
-  { what: 'desktop', config: desktopConfig },
-  { what: 'mobile at 375 px', config: mobile,
+  ...languages.flatMap((folder) => [{ what: `/${folder} mobile`, folder, config: mobile },
+                                    { what: `/${folder} desktop`, folder, config: desktopConfig }]),
+  { what: 'mobile at 375 px', folder: '', config: mobile,
     screen: { mobile: true, width: 375, height: 812, deviceScaleFactor: 2, disabled: false } },
-  { what: 'desktop at 1280 px', config: desktopConfig,
+  { what: 'desktop at 1280 px', folder: '', config: desktopConfig,
     screen: { mobile: false, width: 1280, height: 900, deviceScaleFactor: 1, disabled: false } },
 ];
 
@@ -68,10 +69,10 @@ try {
   for (const run of runs) {
     const settings = { port: chromium.port, output: 'json', logLevel: 'error',
                        onlyCategories: Object.keys(goals), ...(run.screen && { screenEmulation: run.screen }) };
-    const { lhr } = await lighthouse(`${server.origin}/`, settings, run.config);
-    const scores = Object.fromEntries(Object.keys(goals).map((id) => [id, lhr.categories[id].score]));
+    const { lhr } = await lighthouse(`${server.origin}/${run.folder}`, settings, run.config);
+    const scores = Object.fromEntries(Object.keys(goals).map((id) => [id, Math.round(lhr.categories[id].score * 100)]));
     const shift = lhr.audits['cumulative-layout-shift'].numericValue;
-    console.log(`${run.what}: ${Object.entries(scores).map(([id, s]) => `${id} ${Math.round(s * 100)}`).join(', ')}, ` +
+    console.log(`${run.what}: ${Object.entries(scores).map(([id, s]) => `${id} ${s}`).join(', ')}, ` +
                 `layout shift ${shift.toFixed(3)}`);
     // What cost points: every audit that counts and fell short.
     for (const [id, category] of Object.entries(lhr.categories)) {

@@ -174,6 +174,39 @@ test('a later error from another handler is reported, not fatal', async () => {
 // The page's pace on a slow phone comes from two things that can be seen
 // on any machine: level 1's board is in its first paint, and a keystroke
 // touches only the cells that change.
+// The page's styles come with the page: with every other file held back, as
+// on a slow network, the page is styled in the first frame that has it all:
+// before the scripts in Firefox, which paints then; after them where the
+// first paint waits for them (Chromium).
+test('the page is styled before any other file has come', unless('beforeScripts'), async () => {
+  const held = Object.fromEntries(fs.readdirSync(siteDir).filter((name) => name !== 'index.html')
+    .map((name) => [`/${name}`, 1500]));
+  const slow = await serve(undefined, { hold: held });
+  const context = await browser.newContext({ width: 375, height: 667 });
+  const page = await context.newPage();
+  await page.beforeScripts(() => {
+    const look = () => {
+      if (document.querySelector('footer') === null) {
+        requestAnimationFrame(look);
+        return;
+      }
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      window.harnessFirstLook = { header: style('header').display, levels: style('#level-links').display,
+                                  scripts: typeof createEngine };
+    };
+    requestAnimationFrame(look);
+  });
+  try {
+    await page.goto(`${slow.origin}/`);
+    await waitForBoards(page);
+    assert.deepEqual(await page.evaluate(() => window.harnessFirstLook),
+                     { header: 'flex', levels: 'grid', scripts: can('renderBlocking') ? 'function' : 'undefined' });
+  } finally {
+    await context.close();
+    await slow.stop();
+  }
+});
+
 test('the first row of boards is drawn before the first paint', unless('renderBlocking'), async () => {
   const context = await browser.newContext({ width: 375, height: 667 });
   const page = await openPage(context, `${server.origin}/#name=Simon`);
