@@ -344,20 +344,17 @@ TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
          "AA H"
          "    "
          " H  ",
-         Reason::noLevel, 0,
-         -1},
+         Reason::noLevel, 0, -1},
         {"H  W"
          "A  H"
          "   H"
          " H  ",
-         Reason::noLevel, 0,
-         -1},
+         Reason::noLevel, 0, -1},
         {"H  W"
          "AH H"
          "    "
          " HA ",
-         Reason::noLevel, 0,
-         -1},
+         Reason::noLevel, 0, -1},
         // Level value 0 with sums 7F7, 6D7 and 7F9: code sums 1, 289 and -1.
         {"H  A"
          "A  H"

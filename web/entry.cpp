@@ -26,7 +26,7 @@ std::array<std::uint32_t, 4 * levelValues.size()> levelSpans{};
 Verdict verdict{};
 // The grid's rows and columns.
 constexpr int gridSide = 4;
-static_assert(gridSide * gridSide == cellCount);
+static_assert(static_cast<std::size_t>(gridSide) * gridSide == cellCount);
 
 // The name from `size` bytes of text, read as the console reads its input.
 Name nameOf(const char* text, std::size_t size) {
