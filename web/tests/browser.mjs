@@ -370,8 +370,10 @@ async function launchPuppeteer(textSize) {
     extraPrefsFirefox: { 'browser.download.dir': firefoxDownloads, 'browser.download.folderList': 2,
                          'browser.download.useDownloadDir': true,
                          'browser.download.always_ask_before_handling_new_types': false,
-                         ...(textSize ? { 'font.size.variable.x-western': textSize,
-                                          'font.size.monospace.x-western': Math.round(textSize * 13 / 16) } : {}) },
+                         // Firefox sizes text per script: the page's languages are in three.
+                         ...(textSize ? Object.fromEntries(['x-western', 'x-cyrillic', 'ja'].flatMap((script) => [
+                           [`font.size.variable.${script}`, textSize],
+                           [`font.size.monospace.${script}`, Math.round(textSize * 13 / 16)]])) : {}) },
   } : { executablePath: chromiumPath(), env: { ...process.env, ...utf8Locale },
         args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
   const browser = await puppeteer.launch({ headless: true, protocolTimeout: 60000, ...options });

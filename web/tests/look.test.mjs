@@ -166,11 +166,11 @@ const boxOf = (page, selector) => page.$eval(selector, (e) => {
 
 // A page in a context of its own at `width` by `height`, its boards drawn;
 // `before` runs on it first.
-async function openAt(options, before = async () => {}) {
+async function openAt(options, before = async () => {}, folder = '') {
   const context = await browser.newContext(options);
   const page = await context.newPage();
   await before(page);
-  await page.goto(`${server.origin}/`);
+  await page.goto(`${server.origin}/${folder}`);
   await waitForBoards(page);
   return { context, page };
 }
@@ -205,12 +205,12 @@ const textSize = (page, pixels) => page.cdp.send('Page.setFontSizes',
 // browser of its own.
 let largeTextBrowser = null;
 after(() => largeTextBrowser?.close());
-async function openInLargeText(options) {
+async function openInLargeText(options, folder = '') {
   if (engine !== 'firefox')
-    return openAt(options, (opening) => textSize(opening, 32));
+    return openAt(options, (opening) => textSize(opening, 32), folder);
   largeTextBrowser ??= await launch({ textSize: 32 });
   const context = await largeTextBrowser.newContext(options);
-  const page = await openPage(context, `${server.origin}/`);
+  const page = await openPage(context, `${server.origin}/${folder}`);
   return { context, page };
 }
 
@@ -221,10 +221,19 @@ const typingScreens = [
   { width: 320, height: 568 }, { width: 375, height: 407 }, { width: 667, height: 375 }, { width: 568, height: 320 },
   ...[[667, 375], [844, 390], [568, 320], [375, 407]].map(([width, height]) => ({ width, height, large: true })),
 ];
-for (const { width, height, large } of typingScreens) {
-  test(`at ${width}x${height}${large ? ' in 200% text' : ''}, typing, the focused field and all of level 1's board are on screen`,
+// The other languages, each in the hardest of those screens: their longer
+// words must fit too.
+const languages = ['es/', 'pt-BR/', 'fr/', 'de/', 'it/', 'ja/', 'ru/'];
+const typingCases = [
+  ...typingScreens.map((screen) => ({ ...screen, folder: '' })),
+  ...languages.flatMap((folder) => [{ width: 568, height: 320, large: true, folder },
+                                    { width: 375, height: 407, large: true, folder }]),
+];
+for (const { width, height, large, folder } of typingCases) {
+  test(`/${folder} at ${width}x${height}${large ? ' in 200% text' : ''}, typing, the focused field and all of level 1's board are on screen`,
        needing(...(width < 447 ? ['narrow'] : []), ...(large ? ['largeText'] : [])), async () => {
-    const { context, page } = await (large ? openInLargeText : openAt)({ width, height });
+    const { context, page } = await (large ? openInLargeText : (options) => openAt(options, undefined, folder))(
+      { width, height }, folder);
     if (large)
       assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize), '32px');
     await page.click('input#name');
@@ -239,7 +248,56 @@ for (const { width, height, large } of typingScreens) {
     const grid = await boxOf(page, '[data-level="1"] .grid');
     assert.ok(grid.right - grid.left >= 120, `level 1's board is ${grid.right - grid.left} px wide`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'sideways');
-    await page.screenshot(path.join(shots, `typing-${width}x${height}${large ? '-text-200' : ''}.png`));
+    await page.screenshot(path.join(shots, `typing-${folder.replace('/', '') || 'en'}-${width}x${height}${large ? '-text-200' : ''}.png`));
+    await context.close();
+  });
+}
+
+// Where a control's name breaks between two lines inside a word: between
+// two characters neither of which is a blank or a hyphen (Japanese has no
+// blanks: any break in a name of one word).
+function brokenWords(page) {
+  return page.evaluate(() => {
+    const found = [];
+    for (const control of document.querySelectorAll('button, label, legend')) {
+      if (!control.checkVisibility())
+        continue;
+      const walker = document.createTreeWalker(control, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+        let lastTop = null;
+        for (let i = 0; i < node.data.length; ++i) {
+          const range = document.createRange();
+          range.setStart(node, i);
+          range.setEnd(node, i + 1);
+          const box = range.getClientRects()[0];
+          if (box === undefined || box.width === 0)
+            continue;
+          if (lastTop !== null && box.top > lastTop + 2 && !/[\s\-‐]/.test(node.data[i - 1]) && !/\s/.test(node.data[i]))
+            found.push(`${node.data.slice(0, i)}|${node.data.slice(i)}`);
+          lastTop = box.top;
+        }
+      }
+    }
+    return found;
+  });
+}
+
+// Each language's controls in 200% text on the narrowest phone: no name
+// broken inside a word, on the page or in the large view, and nothing wider
+// than the screen.
+for (const folder of ['', ...languages]) {
+  test(`/${folder} at 320 px in 200% text, no control's name breaks inside a word`, needing('narrow', 'largeText'),
+       async () => {
+    const { context, page } = await openInLargeText({ width: 320, height: 568 }, folder);
+    await type(page, 'Simon');
+    assert.deepEqual(await brokenWords(page), [], 'the page');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'sideways');
+    await page.click('[data-level="2"] button');
+    assert.deepEqual(await brokenWords(page), [], 'the large view');
+    assert.ok(await page.evaluate(() => {
+      const box = document.getElementById('large').getBoundingClientRect();
+      return box.left >= 0 && box.right <= window.innerWidth;
+    }), 'the large view wider than the screen');
     await context.close();
   });
 }
