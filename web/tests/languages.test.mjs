@@ -5,7 +5,7 @@
 // browser's language, once, and the language picked from the footer kept.
 // The words expected are the catalogues' (QUILLMAP_MESSAGES), their
 // placeholders filled here.
-import { focus, openPage, shownGrids, startBoth, stopBoth, textOf, type, unless, until,
+import { axeViolations, focus, openPage, shownGrids, startBoth, stopBoth, textOf, type, unless, until,
          waitForBoards } from './browser.mjs';
 import { decodePng, downloaded, gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
@@ -146,6 +146,7 @@ for (const tag of tags) {
     assert.equal(await textOf(page, '#uncounted'),
                  words(tag, 'note.uncounted', { count: 1, characters: words(tag, 'note.character', { character: 'ë' }) }));
     seen.push(...await gather(page));
+    assert.deepEqual(await axeViolations(page), [], 'axe-core');
 
     // The large view, and what Copy says.
     await page.click('[data-level="3"] button');

@@ -8,6 +8,8 @@
 // benchmark, not a test: it prints figures and checks nothing.
 //   node tests/page_bench.mjs   (from the web build folder)
 //   QUILLMAP_BENCH_BEFORE=OTHER/build-web/site node tests/page_bench.mjs   (and another build beside it)
+//   QUILLMAP_BENCH_LANGUAGES="es ja" node tests/page_bench.mjs   (the slow phone's figures for those
+//                                 languages' pages too)
 import { engine, focus, launch, openPage, serve, siteDir } from './browser.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -21,15 +23,21 @@ const median = (values) => {
 const spread = (values) => `median ${median(values).toFixed(1)} ms (min ${Math.min(...values).toFixed(1)}, ` +
                            `max ${Math.max(...values).toFixed(1)}; ${values.length})`;
 
-let bytes = 0;
-let gzipped = 0;
-for (const name of fs.readdirSync(siteDir)) {
-  const data = fs.readFileSync(path.join(siteDir, name));
-  console.log(`${name}: ${data.length} bytes, ${zlib.gzipSync(data, { level: 9 }).length} gzipped`);
-  bytes += data.length;
-  gzipped += zlib.gzipSync(data, { level: 9 }).length;
+// The files every language shares, then each language's page and manifest,
+// and what a page takes with all that it loads.
+const gzipped = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+const own = ['index.html', 'manifest.webmanifest'];
+const isFile = (name) => fs.statSync(path.join(siteDir, name)).isFile();
+let shared = 0;
+for (const name of fs.readdirSync(siteDir).filter((each) => isFile(each) && !own.includes(each))) {
+  console.log(`${name}: ${fs.statSync(path.join(siteDir, name)).size} bytes, ${gzipped(path.join(siteDir, name))} gzipped`);
+  shared += gzipped(path.join(siteDir, name));
 }
-console.log(`site: ${bytes} bytes (${(bytes / 1024).toFixed(1)} KiB), ${gzipped} gzipped`);
+for (const folder of ['', ...fs.readdirSync(siteDir).filter((each) => !isFile(each))]) {
+  const sizes = own.map((name) => gzipped(path.join(siteDir, folder, name)));
+  console.log(`/${folder}: page ${sizes[0]}, manifest ${sizes[1]}; with the shared files ${shared + sizes[0] + sizes[1]} ` +
+              'bytes gzipped');
+}
 
 const browser = await launch();
 const server = await serve();
@@ -64,8 +72,12 @@ if (engine === 'chromium') {
   for (const [name, dir] of sites) {
     fs.cpSync(dir, path.join(root, name), { recursive: true });
     fs.cpSync(dir, path.join(root, `${name}-stripped`), { recursive: true });
-    const html = path.join(root, `${name}-stripped`, 'index.html');
-    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, ''));
+    for (const page of fs.readdirSync(path.join(root, `${name}-stripped`), { recursive: true })) {
+      if (path.basename(page) !== 'index.html')
+        continue;
+      const html = path.join(root, `${name}-stripped`, page);
+      fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, ''));
+    }
   }
   const both = await serve(root);
 
@@ -141,17 +153,20 @@ if (engine === 'chromium') {
       const after = performance.getEntriesByName('board-painted')[0]?.startTime;
       return paint !== undefined && (!scripted || after !== undefined) &&
              { paint, board: scripted && drawn <= paint ? paint : Math.max(paint, after) };
-    }, !folder.endsWith('-stripped'));
+    }, !folder.includes('-stripped'));
     await own.close();
     return times;
   }
 
-  for (const [name] of sites) {
-    const typed = { page: await keystrokes(name), stripped: await keystrokes(`${name}-stripped`) };
+  const languages = ['', ...(process.env.QUILLMAP_BENCH_LANGUAGES ?? '').split(' ').filter(Boolean)];
+  for (const [site, language] of sites.flatMap(([each]) => languages.map((tag) => [each, tag]))) {
+    const name = `${site}${language && ` /${language}/`}`;
+    const at = (folder) => `${folder}${language && `/${language}`}`;
+    const typed = { page: await keystrokes(at(site)), stripped: await keystrokes(at(`${site}-stripped`)) };
     const loaded = { page: [], stripped: [] };
     for (let i = 0; i < 5; ++i) {
-      loaded.page.push(await coldLoad(name));
-      loaded.stripped.push(await coldLoad(`${name}-stripped`));
+      loaded.page.push(await coldLoad(at(site)));
+      loaded.stripped.push(await coldLoad(at(`${site}-stripped`)));
     }
     console.log(`${name}, 4x CPU, keystroke to next paint: ${spread(typed.page)}; stripped ${spread(typed.stripped)}; ` +
                 `ratio ${(median(typed.page) / median(typed.stripped)).toFixed(2)}`);
