@@ -1,7 +1,7 @@
 // The boards: one grid of icons per level, each heard row by row ("Row 2",
 // then its icons in order), each a button that opens it large; the legend and
 // the links to each level, all from the engine's tables.
-import { formatNumber, say, sayParts } from './messages.js';
+import { say, sayParts } from './messages.js';
 
 export function element(name, className, text) {
   const made = document.createElement(name);
@@ -98,7 +98,7 @@ export function buildLevelLinks(list, levelCount) {
   const links = [];
   for (let level = 1; level <= levelCount; ++level) {
     const link = element('a');
-    const number = document.createTextNode(formatNumber(level));
+    const number = document.createTextNode(String(level));
     link.append(...sayParts('level', { level: number }).map((part) =>
       (part === number ? part : element('span', 'visually-hidden', part))));
     list.appendChild(element('li')).append(link);

@@ -13,12 +13,19 @@ export function characterName(character) {
   return sayParts('note.character', { character: element('bdi', '', /^\p{M}/u.test(character) ? `\u25CC${character}` : character) });
 }
 
+// The characters' names as a list in the page's language. Its Intl.ListFormat
+// is made when a first list is, as it costs a slow phone 100 ms.
+let lists = null;
+function listOf(characters) {
+  lists ??= new Intl.ListFormat(language);
+  return lists.formatToParts(characters).flatMap((part) => (part.type === 'element' ? characterName(part.value) : [part.value]));
+}
+
 // The note's nodes, for the name read's `uncounted` characters and the
 // `cut` one.
 export function uncountedNote({ uncounted, cut }) {
-  const characters = new Intl.ListFormat(language).formatToParts(uncounted)
-    .flatMap((part) => (part.type === 'element' ? characterName(part.value) : [part.value]));
-  const none = uncounted.length > 0 ? sayParts('note.uncounted', { characters, count: uncounted.length }) : [];
+  const none = uncounted.length > 0 ? sayParts('note.uncounted', { characters: listOf(uncounted), count: uncounted.length })
+    : [];
   const split = cut ? sayParts('note.cut', { character: characterName(cut) }) : [];
   return none.length > 0 && split.length > 0 ? sayParts('note.both', { uncounted: none, cut: split }) : [...none, ...split];
 }

@@ -159,7 +159,9 @@ if (engine === 'chromium') {
   }
 
   const languages = ['', ...(process.env.QUILLMAP_BENCH_LANGUAGES ?? '').split(' ').filter(Boolean)];
-  for (const [site, language] of sites.flatMap(([each]) => languages.map((tag) => [each, tag]))) {
+  const pairs = sites.flatMap(([each, dir]) => languages.filter((tag) => fs.existsSync(path.join(dir, tag, 'index.html')))
+    .map((tag) => [each, tag]));
+  for (const [site, language] of pairs) {
     const name = `${site}${language && ` /${language}/`}`;
     const at = (folder) => `${folder}${language && `/${language}`}`;
     const typed = { page: await keystrokes(at(site)), stripped: await keystrokes(at(`${site}-stripped`)) };
