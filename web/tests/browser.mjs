@@ -43,7 +43,7 @@
 //                                 where unless('devtools') (or 'fontSizes',
 //                                 for Page.setFontSizes) lets a test in
 //   type, focus, textOf, valueOf, attributeOf, shownGrids, waitForBoards,
-//   axeViolations               helpers made of the calls above
+//   checkBoard, axeViolations   helpers made of the calls above
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -722,6 +722,19 @@ export const focus = (page, selector) => page.$eval(selector, (e) => e.focus());
 export const textOf = (page, selector) => page.$eval(selector, (e) => e.textContent);
 export const valueOf = (page, selector) => page.$eval(selector, (e) => e.value);
 export const attributeOf = (page, selector, name) => page.$eval(selector, (e, n) => e.getAttribute(n), name);
+
+// Brings level `level`'s board to the check through its large view; done
+// once the view's close event has been handled, as it comes a task after.
+export async function checkBoard(page, level) {
+  await page.click(`[data-level="${level}"] button`);
+  await page.evaluate(() => {
+    window.largeClosed = false;
+    document.getElementById('large').addEventListener('close', () => setTimeout(() => { window.largeClosed = true; }),
+                                                      { once: true });
+  });
+  await page.click('#large-check');
+  await page.waitFor(() => window.largeClosed);
+}
 
 // Per board, its level and its cells' data-icon, in page order.
 export function shownGrids(page) {

@@ -2,7 +2,7 @@
 // its verdicts against the console program's reports and a table of grids
 // worked out by hand, its keyboard, its buttons, the way in from a board's
 // large view, and how it looks and reads at phone width and in both schemes.
-import { attributeOf, axeViolations, can, focus, openPage, shownGrids, startBoth, stopBoth, type,
+import { attributeOf, axeViolations, can, checkBoard, focus, openPage, shownGrids, startBoth, stopBoth, type,
          unless } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
@@ -49,20 +49,6 @@ async function setGrid(page, grid) {
     await page.press(grid[k] === ' ' ? 'Space' : grid[k]);
   }
   assert.deepEqual(await cellsOf(page), [...grid].map((c) => c.trim()));
-}
-
-// Opens level `level`'s board large and brings its grid to the check.
-// Brings level `level`'s board to the check through its large view; done
-// once the view's close event has been handled, as it comes a task after.
-async function checkBoard(page, level) {
-  await page.click(`[data-level="${level}"] button`);
-  await page.evaluate(() => {
-    window.largeClosed = false;
-    document.getElementById('large').addEventListener('close', () => setTimeout(() => { window.largeClosed = true; }),
-                                                      { once: true });
-  });
-  await page.click('#large-check');
-  await page.waitFor(() => window.largeClosed);
 }
 
 const asking = 'Set the grid you have, to see which level it opens.';

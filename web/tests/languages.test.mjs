@@ -5,7 +5,7 @@
 // browser's language, once, and the language picked from the footer kept.
 // The words expected are the catalogues' (QUILLMAP_MESSAGES), their
 // placeholders filled here.
-import { axeViolations, focus, openPage, shownGrids, startBoth, stopBoth, textOf, type, unless, until,
+import { axeViolations, checkBoard, focus, openPage, shownGrids, startBoth, stopBoth, textOf, type, unless, until,
          waitForBoards } from './browser.mjs';
 import { decodePng, downloaded, gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
@@ -65,19 +65,6 @@ let browser;
 let server;
 before(async () => ({ browser, server } = await startBoth()));
 after(() => stopBoth(browser, server));
-
-// Brings level `level`'s board to the check through its large view; done
-// once the view's close event has been handled, as it comes a task after.
-async function checkBoard(page, level) {
-  await page.click(`[data-level="${level}"] button`);
-  await page.evaluate(() => {
-    window.largeClosed = false;
-    document.getElementById('large').addEventListener('close', () => setTimeout(() => { window.largeClosed = true; }),
-                                                      { once: true });
-  });
-  await page.click('#large-check');
-  await page.waitFor(() => window.largeClosed);
-}
 
 async function setCell(page, k, key) {
   await focus(page, `#check [data-cell="${k}"]`);
