@@ -24,12 +24,13 @@ struct TextSpan {
     std::size_t end;
 };
 
-// A report's bytes: the first `size` of `bytes`. Level n + 1's heading line
-// lies at `headings[n]` and its four rows at `rows[n]`, each without its
-// last line end.
+// A report's bytes: the first `size` of `bytes`. The "Name:" line lies at
+// `nameLine`, level n + 1's heading line at `headings[n]` and its four rows
+// at `rows[n]`, each without its last line end.
 struct ReportText {
     std::array<char, reportSizeMax> bytes;
     std::size_t size;
+    TextSpan nameLine;
     std::array<TextSpan, levelValues.size()> headings;
     std::array<TextSpan, levelValues.size()> rows;
 };

@@ -91,13 +91,11 @@ function passwordsOf(engine) {
     });
     const reportAt = engine.webReport();
     const report = memory.slice(reportAt, reportAt + size);
-    // Level n's heading line, the report's line of the name (the last
-    // before the levels) and level n's four rows (n 1 up to levelCount),
-    // lines as the report writes them.
-    const spans = new Uint32Array(memory.buffer, engine.webLevelSpans(), 4 * levelCount).slice();
+    // Level n's heading line, the report's "Name:" line and level n's four
+    // rows (n 1 up to levelCount), lines as the report writes them.
+    const spans = new Uint32Array(memory.buffer, engine.webReportSpans(), 2 + 4 * levelCount).slice();
     const part = (at) => decoder.decode(report.subarray(spans[at], spans[at + 1]));
-    const nameLine = decoder.decode(report.subarray(0, spans[0])).split('\n').filter((line) => line !== '').at(-1);
-    const levelText = (n) => `${part(4 * n - 4)}\n${nameLine}\n${part(4 * n - 2)}`;
+    const levelText = (n) => `${part(4 * n - 2)}\n${part(0)}\n${part(4 * n)}`;
     return { shown, uncounted, cut, levels, report, levelText };
   }
 
