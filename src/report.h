@@ -10,6 +10,10 @@
 
 namespace quillmap {
 
+// The name of the console program's report file, in the current directory:
+// the one place it is written.
+constexpr const char* reportPath = "quillmap_output.txt";
+
 // The banner the console shows and the report begins with.
 constexpr const char* banner = "Quillmarsh password generator\n"
                                "by: quillwright (quillmap@example.org)\n"

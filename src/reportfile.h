@@ -6,9 +6,6 @@
 
 namespace quillmap {
 
-// The report's file, in the current directory.
-constexpr const char* reportPath = "quillmap_output.txt";
-
 // What became of the report.
 enum class Written {
     done,      // the whole report is under reportPath

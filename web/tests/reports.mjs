@@ -8,13 +8,17 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-// The report the console program writes for `text` on its standard input.
+// The report the console program writes for `text` on its standard input:
+// the one file it makes, in a folder of its own (its name is the program's
+// to say, and its own tests').
 export function nativeReport(text) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-web-'));
   try {
     execFileSync(process.env.QUILLMAP_NATIVE, { cwd: dir, input: Buffer.from(text, 'utf8'),
                                                  stdio: ['pipe', 'ignore', 'inherit'] });
-    return fs.readFileSync(path.join(dir, 'quillmap_output.txt'));
+    const made = fs.readdirSync(dir);
+    assert.equal(made.length, 1, `the console program made ${made.join(', ') || 'nothing'}`);
+    return fs.readFileSync(path.join(dir, made[0]));
   } finally {
     fs.rmSync(dir, { recursive: true });
   }
