@@ -10,13 +10,13 @@ import { axeViolations, checkBoard, focus, openPage, shownGrids, startBoth, stop
 import { decodePng, downloaded, gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
+import { folderOf as folderIn, identityKeys, languagesIn, rootTag } from '../catalogues.mjs';
 
-const tags = ['en', 'es', 'pt-BR', 'fr', 'de', 'it', 'ja', 'ru'];
-const catalogues = Object.fromEntries(tags.map((tag) => [tag, JSON.parse(
-  fs.readFileSync(path.join(process.env.QUILLMAP_MESSAGES, `${tag}.json`), 'utf8'))]));
-const folderOf = (tag) => (tag === 'en' ? '/' : `/${tag}/`);
+// The site's languages, in their order: its catalogues.
+const languages = languagesIn(process.env.QUILLMAP_MESSAGES);
+const tags = languages.map(({ tag }) => tag);
+const catalogues = Object.fromEntries(languages.map(({ tag, catalogue }) => [tag, catalogue]));
+const folderOf = (tag) => `/${folderIn(tag)}`;
 
 // The text of `key` in the language of `tag`, each {placeholder} filled
 // from `values`, numbers as the language writes them; `count` picks the
@@ -34,7 +34,7 @@ function words(tag, key, values = {}) {
 // The English texts in pieces, split at their placeholders: those of four
 // characters or more with a letter in them. The languages' own names are
 // left out, as the footer names every language in itself.
-const textsOf = (catalogue) => Object.entries(catalogue).filter(([key]) => key !== 'language')
+const textsOf = (catalogue) => Object.entries(catalogue).filter(([key]) => !identityKeys.includes(key))
   .flatMap(([, value]) => (typeof value === 'object' ? Object.values(value) : [value]));
 const fragmentsOf = (text) => text.split(/\{\w+\}/).filter((piece) => piece.length >= 4 && /\p{L}/u.test(piece));
 const englishFragments = [...new Set(textsOf(catalogues.en).flatMap(fragmentsOf))];
@@ -117,7 +117,7 @@ for (const tag of tags) {
     // Every page links every language, English for any other, and names
     // each in itself in the footer.
     assert.deepEqual(await page.$$eval('link[rel="alternate"][hreflang]', (links) => links.map((l) => [l.hreflang, l.href])),
-                     [...tags, 'x-default'].map((other) => [other, `${origin}${folderOf(other === 'x-default' ? 'en' : other)}`]));
+                     [...tags, 'x-default'].map((other) => [other, `${origin}${folderOf(other === 'x-default' ? rootTag : other)}`]));
     assert.deepEqual(await page.$$eval('footer nav.languages a', (links) => links.map((a) =>
       [a.textContent, a.lang, a.hreflang, a.href, a.getAttribute('aria-current')])),
                      tags.map((other) => [catalogues[other].language, other, other, `${origin}${folderOf(other)}`,
@@ -225,7 +225,7 @@ const firstVisits = [
   { languages: ['pt-PT'], hash: '', lands: 'pt-BR' },
   { languages: ['es-MX', 'ru'], hash: '#name=&level=2', lands: 'es' },
   { languages: ['ja'], hash: '', lands: 'ja' },
-  { languages: ['nl', 'IT'], hash: '', lands: 'it' },
+  { languages: ['zu', 'IT'], hash: '', lands: 'it' },
 ];
 test('a first visit to the root goes on to the browser\'s first language that the site has, keeping the address\'s ' +
      'name and level, and only once', unless('beforeScripts'), async () => {
@@ -242,6 +242,15 @@ test('a first visit to the root goes on to the browser\'s first language that th
     assert.deepEqual((await landing(page, '/')).filter((_, i) => i !== 1), ['/', 'en', false], languages.join());
     await context.close();
   }
+});
+
+// The service worker keeps every language's page and manifest, so that
+// each opens offline.
+test('the service worker names every language\'s page and manifest', async () => {
+  const worker = await (await fetch(`${server.origin}/sw.js`)).text();
+  const named = [...worker.matchAll(/"([^"]+)":"[0-9a-f]{64}"/g)].map((m) => m[1]);
+  const wanted = tags.flatMap((tag) => [`${folderIn(tag)}index.html`, `${folderIn(tag)}manifest.webmanifest`]);
+  assert.deepEqual(wanted.filter((name) => !named.includes(name)), [], named.join(' '));
 });
 
 test('the language picked in the footer opens with the address\'s name, and the root opens in it from then on', async () => {

@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { folderOf, languagesIn } from '../catalogues.mjs';
 
 const own = path.join(path.dirname(fileURLToPath(import.meta.url)), 'lighthouse');
 const installed = path.join(own, 'node_modules', '.package-lock.json');
@@ -26,7 +27,10 @@ const shiftGoal = 0.02;
 // Lighthouse's mobile settings are its default; the screen sizes below
 // only change the width.
 const mobile = { extends: 'lighthouse:default' };
-const languages = ['', 'es/', 'pt-BR/', 'fr/', 'de/', 'it/', 'ja/', 'ru/'];
+// The site's languages, its catalogues: QUILLMAP_MESSAGES, else the
+// source's, as the web preset's build folder lies in it.
+const catalogueDir = process.env.QUILLMAP_MESSAGES ?? path.join(own, '..', '..', '..', '..', 'web', 'messages');
+const languages = languagesIn(catalogueDir).map(({ tag }) => folderOf(tag));
 const runs = [
   ...languages.flatMap((folder) => [{ what: `/${folder} mobile`, folder, config: mobile },
                                     { what: `/${folder} desktop`, folder, config: desktopConfig }]),

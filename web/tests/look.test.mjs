@@ -8,6 +8,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { folderOf, languagesIn, rootTag } from '../catalogues.mjs';
 
 const shots = process.env.QUILLMAP_SHOTS ?? '.';
 const needing = (...what) => what.map(unless).find((options) => options.skip) ?? {};
@@ -223,7 +224,8 @@ const typingScreens = [
 ];
 // The other languages, each in the hardest of those screens: their longer
 // words must fit too.
-const languages = ['es/', 'pt-BR/', 'fr/', 'de/', 'it/', 'ja/', 'ru/'];
+const languages = languagesIn(process.env.QUILLMAP_MESSAGES).filter(({ tag }) => tag !== rootTag)
+  .map(({ tag }) => folderOf(tag));
 const typingCases = [
   ...typingScreens.map((screen) => ({ ...screen, folder: '' })),
   ...languages.flatMap((folder) => [{ width: 568, height: 320, large: true, folder },
