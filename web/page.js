@@ -5,7 +5,7 @@
 import { addressOf, readAddress, recallLevel, recallName, rememberLevel, stateKeeper, titleFor } from './address.js';
 import { buildBoards, buildLegend, buildLevelLinks, showIcon } from './boards.js';
 import { setUpCheck } from './check.js';
-import { fileStem, setUpDownload } from './download.js';
+import { setUpDownload } from './download.js';
 import { setUpLanguages } from './languages.js';
 import { setUpLargeView } from './large.js';
 import { uncountedNote } from './note.js';
@@ -76,8 +76,7 @@ function update(page) {
   byId('for-name').textContent = shown === '' ? say('emptyName') : shown;
   document.title = titleFor(shown);
   fill(page);
-  page.download.download = `${fileStem(shown)}.txt`;
-  page.offerReport(result.report, false);
+  page.offerReport(result.report, shown, false);
 }
 
 // The level reached for the text in the field, marked as the step it is on
@@ -241,7 +240,7 @@ function finish(page, firstRow) {
   return inTurn([
     () => {
       if (page.latest !== null)
-        page.offerReport(page.latest.report, true);
+        page.offerReport(page.latest.report, page.latest.shown, true);
       buildLegend(byId('legend'), passwords.icons);
       setUpLanguages();
     },
@@ -269,14 +268,14 @@ function run(passwords) {
   const { levelCount, cellCount } = passwords;
   document.documentElement.style.setProperty('--levels', String(levelCount));
   const page = {
-    passwords, input: byId('name'), download: byId('download'), latest: null, level: null, largeLevel: 1,
+    passwords, input: byId('name'), latest: null, level: null, largeLevel: 1,
     levelLinks: buildLevelLinks(byId('level-links'), levelCount), large: setUpLargeView(cellCount, levelCount),
     check: null,
     // A level the page has: 1 to levelCount, else null.
     levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
   };
   page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed }));
-  page.offerReport = setUpDownload(page.download);
+  page.offerReport = setUpDownload(byId('download'));
   // The first row of boards is drawn before the first paint; the rest, the
   // legend and the check just after it: on a slow phone the first layout
   // of all of them is most of the time to the first paint. The boards'

@@ -19,6 +19,7 @@ import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { folderOf, identityFaultsOf, identityKeys, languagesIn, rootTag } from './catalogues.mjs';
+import { reportFileOf } from './filenames.js';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const read = (name) => fs.readFileSync(path.join(here, name), 'utf8');
@@ -117,6 +118,7 @@ function build(siteRoot, version, list, bundle, firstVisit, noscript, ...stylesh
       .replaceAll('@SITE@', up)
       .replace('@ROOT@', up || './')
       .replaceAll('@VERSION@', version)
+      .replaceAll('@REPORT_FILE@', escaped(reportFileOf('', { empty: catalogue['file.empty'] })))
       .replace('@ALTERNATES@', alternates.join('\n'))
       .replace('@LANGUAGE_LIST@', items.join(''))
       .replace('@STYLES@', `<style>${style}</style>\n<noscript><style>${noscriptStyles}</style></noscript>`)

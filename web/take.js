@@ -4,7 +4,8 @@
 // drawings. The view's status says how each went.
 import { addressOf } from './address.js';
 import { element } from './boards.js';
-import { fileStem } from './download.js';
+import { fileWords } from './download.js';
+import { pictureFileOf } from './filenames.js';
 import { say } from './messages.js';
 import drawingA from './icons/cell-A.svg';
 import drawingH from './icons/cell-H.svg';
@@ -143,7 +144,7 @@ export function setUpTake(current) {
     const look = { page: getComputedStyle(dialog).backgroundColor, text: getComputedStyle(dialog).color,
                    tile: getComputedStyle(cell).backgroundColor, line: getComputedStyle(cell).borderTopColor };
     const picture = await boardPicture(level, shown, icons, look);
-    const name = `${fileStem(shown)}-${say('file.level')}-${level}.png`;
+    const name = pictureFileOf(shown, level, fileWords());
     const file = new File([picture], name, { type: 'image/png' });
     if (navigator.canShare?.({ files: [file] })) {
       try {

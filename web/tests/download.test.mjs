@@ -1,6 +1,6 @@
 // The download link: whatever way a player reaches it right after typing,
 // the file behind it is the report for the name now typed.
-import { openPage, startBoth, stopBoth, type } from './browser.mjs';
+import { openPage, startBoth, stopBoth, textOf, type } from './browser.mjs';
 import { downloaded, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -64,7 +64,7 @@ test('a click right after typing saves the report for the name now typed', async
   await context.close();
 });
 
-test('the report is saved under the name as shown, made safe for a file name', async () => {
+test('the report is saved under the name as shown, made safe for a file name, which the link names', async () => {
   const context = await browser.newContext();
   const page = await openPage(context, `${server.origin}/`);
   const cases = [
@@ -81,6 +81,7 @@ test('the report is saved under the name as shown, made safe for a file name', a
     await type(page, typed);
     const { name, bytes } = await page.download(() => page.click('a#download'));
     assert.equal(name, file, JSON.stringify(typed));
+    assert.equal(await textOf(page, 'a#download'), `Download ${file}`, JSON.stringify(typed));
     assert.ok(bytes.equals(nativeReport(typed)), JSON.stringify(typed));
   }
   await context.close();

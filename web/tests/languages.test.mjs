@@ -125,8 +125,12 @@ for (const tag of tags) {
     assert.equal(await page.$eval('footer nav.languages', (nav) => nav.getAttribute('aria-label')),
                  words(tag, 'languages'));
 
+    // The download's label names the file that it saves: the empty name's
+    // until a name is read.
+    assert.equal(await textOf(page, 'a#download'), words(tag, 'download', { file: `quillmap-${words(tag, 'file.empty')}.txt` }));
     const seen = [];
     await type(page, typed);
+    assert.equal(await textOf(page, 'a#download'), words(tag, 'download', { file: `quillmap-${typed}.txt` }));
     const report = nativeReport(typed);
     assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(report));
     assert.ok((await downloaded(page)).equals(report), 'the download is the console\'s report');
