@@ -7,7 +7,7 @@
 // that the site is served from, for the page in every language; an empty
 // field forgets it. So is the level last opened for each text, where the page
 // opens for it next time.
-import { siteRoot } from './messages.js';
+import { siteRoot } from './dom.js';
 
 const storedNameKey = `quillmap.name ${siteRoot.pathname}`;
 const pageTitle = document.title;

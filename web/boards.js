@@ -1,16 +1,8 @@
 // The boards: one grid of icons per level, each heard row by row ("Row 2",
 // then its icons in order), each a button that opens it large; the legend and
 // the links to each level, all from the engine's tables.
+import { element } from './dom.js';
 import { say, sayParts } from './messages.js';
-
-export function element(name, className, text) {
-  const made = document.createElement(name);
-  if (className)
-    made.className = className;
-  if (text !== undefined)
-    made.textContent = text;
-  return made;
-}
 
 // A tile that shows `icon`. An icon is drawn by the stylesheet, in a
 // `.icon` inside whatever names it by its data-icon (the blank's is "", no

@@ -5,7 +5,8 @@
 // the cell on to the next icon; the arrow keys move, an icon's letter sets a
 // cell (Space is the blank's). A board's grid can be brought here whole.
 import { addressOf } from './address.js';
-import { element, iconTile } from './boards.js';
+import { iconTile } from './boards.js';
+import { element } from './dom.js';
 import { say, sayParts } from './messages.js';
 
 // The engine's reasons for no password, by their codes (check.h's Reason).

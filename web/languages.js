@@ -1,7 +1,7 @@
 // The list of the page's languages. The one picked is remembered, and the
 // site's root opens in it from then on; it opens with the name and the level
 // of this page's address.
-import { siteRoot } from './messages.js';
+import { siteRoot } from './dom.js';
 
 const chosenKey = `quillmap.language ${siteRoot.pathname}`;
 

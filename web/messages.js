@@ -36,6 +36,3 @@ function formatCount(count) {
 export function say(key, values = {}) {
   return sayParts(key, values).join('');
 }
-
-// The site's root, where the shared files and the English page are.
-export const siteRoot = new URL(document.documentElement.dataset.site || './', location.href);

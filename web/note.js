@@ -1,5 +1,5 @@
 // What the page says of the characters of the name read that give no code.
-import { element } from './boards.js';
+import { element } from './dom.js';
 import { language, sayParts } from './messages.js';
 
 // A character as the note names it, its nodes: by its code, one that shows

@@ -3,7 +3,7 @@
 // The service worker (sw.js) keeps this build's files, so that the page opens
 // and works with no network, in every language: one worker for the site,
 // from its root.
-import { siteRoot } from './messages.js';
+import { siteRoot } from './dom.js';
 
 export function offerOffline() {
   if (location.protocol !== 'https:' && location.protocol !== 'http:')

@@ -1,7 +1,11 @@
 // The page: as the player types, the name as the game reads it, the boards,
 // the report to download and the address, all from the engine
 // (passwords.js). Nothing here knows the name rule or the arithmetic; each
-// feature is a module of its own, and this one ties them together.
+// feature is a module of its own, which owns its part of the page behind a
+// few calls, and this one ties them together. Its own state is one object,
+// made whole in run(): the field's text, the engine's latest answer, the
+// boards drawn and the level that the address names. The large view keeps
+// the level it shows, and address.js the level each name last reached.
 import { addressOf, readAddress, recallLevel, recallName, rememberLevel, stateKeeper, titleFor } from './address.js';
 import { buildBoards, buildLegend, buildLevelLinks, showIcon } from './boards.js';
 import { setUpCheck } from './check.js';
@@ -113,45 +117,6 @@ function showLevel(page, n, focus, block = 'start') {
     board.button.focus({ preventScroll: true });
 }
 
-// The history entry's state without the large view's level.
-function withoutLarge(state) {
-  const { large, ...rest } = state ?? {};
-  return large === undefined ? state : rest;
-}
-
-// Opens level `n`'s board large. The view is a history entry of its own,
-// the page's address with the level in its state, so that Back closes it
-// rather than leave the page; `pushed` when it is that entry already.
-function openBoard(page, n, pushed = false) {
-  page.largeLevel = n;
-  page.large.open(n, page.latest.shown, page.latest.levels[n - 1], page.boards[n - 1].button);
-  markReached(page, n);
-  // The address of what was typed goes into its own entry first.
-  if (!pushed) {
-    page.keeper.now();
-    history.pushState({ ...history.state, large: n }, '');
-  }
-}
-
-// Back closes the view (its focus back on its board), and Forward opens it
-// again; a view closed otherwise takes its entry back.
-function listenToHistory(page) {
-  const { dialog } = page.large;
-  if (history.state?.large !== undefined)
-    history.replaceState(withoutLarge(history.state), '');
-  window.addEventListener('popstate', (event) => {
-    const n = event.state?.large;
-    if (n === undefined && dialog.open)
-      dialog.close();
-    else if (n !== undefined && !dialog.open && page.boards[n - 1])
-      openBoard(page, n, true);
-  });
-  dialog.addEventListener('close', () => {
-    if (history.state?.large !== undefined)
-      history.back();
-  });
-}
-
 // A keystroke is painted in the field first, at once; the boards and the
 // check follow in the frame after, with every keystroke typed meanwhile.
 // On a slow phone, typing keeps the pace of a plain field.
@@ -234,7 +199,7 @@ function finish(page, firstRow) {
   const { passwords, input } = page;
   const boardSteps = Array.from({ length: passwords.levelCount - firstRow }, (_, i) => () => {
     const n = firstRow + 1 + i;
-    page.boards.push(...buildBoards(byId('boards'), n, n, passwords.cellCount, (level) => openBoard(page, level)));
+    page.boards.push(...buildBoards(byId('boards'), n, n, passwords.cellCount, page.large.open));
     fill(page);
   });
   return inTurn([
@@ -246,14 +211,13 @@ function finish(page, firstRow) {
     },
     () => {
       page.check = setUpCheck(passwords, () => input.value);
-      byId('large-check').addEventListener('click', () => {
-        const icons = page.latest.levels[page.largeLevel - 1];
-        page.large.close(() => page.check.take(icons));
-      });
+      page.large.onCheck((level) => page.check.take(page.latest.levels[level - 1]));
     },
-    () => setUpTake(() => ({ level: page.largeLevel, typed: input.value, shown: page.latest.shown,
-                             icons: page.latest.levels[page.largeLevel - 1],
-                             text: page.latest.levelText(page.largeLevel) })),
+    () => setUpTake(page.large, () => {
+      const level = page.large.level();
+      return { level, typed: input.value, shown: page.latest.shown, icons: page.latest.levels[level - 1],
+               text: page.latest.levelText(level) };
+    }),
     ...boardSteps,
     () => {
       markReached(page);
@@ -267,32 +231,40 @@ function finish(page, firstRow) {
 function run(passwords) {
   const { levelCount, cellCount } = passwords;
   document.documentElement.style.setProperty('--levels', String(levelCount));
-  const page = {
-    passwords, input: byId('name'), latest: null, level: null, largeLevel: 1,
-    levelLinks: buildLevelLinks(byId('level-links'), levelCount), large: setUpLargeView(cellCount, levelCount),
-    check: null,
-    // A level the page has: 1 to levelCount, else null.
-    levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
-  };
-  page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed }));
-  page.offerReport = setUpDownload(byId('download'));
   // The first row of boards is drawn before the first paint; the rest, the
   // legend and the check just after it: on a slow phone the first layout
   // of all of them is most of the time to the first paint. The boards'
   // space is kept meanwhile.
   const firstRow = Math.min(levelCount, 3);
-  page.boards = buildBoards(byId('boards'), 1, firstRow, cellCount, (n) => openBoard(page, n));
+  const page = {
+    passwords,
+    input: byId('name'),
+    // The text the player last typed, to remember, and the engine's
+    // answer for the field's text.
+    typed: '',
+    latest: null,
+    // The level that the address names, or null.
+    level: null,
+    levelLinks: buildLevelLinks(byId('level-links'), levelCount),
+    boards: [],
+    large: setUpLargeView({
+      cellCount,
+      levelCount,
+      boardOf: (n) => (page.boards[n - 1] === undefined ? null
+        : { shown: page.latest.shown, icons: page.latest.levels[n - 1], button: page.boards[n - 1].button }),
+      // The address of what was typed goes into its own entry first.
+      beforeEntry: () => page.keeper.now(),
+      onShow: (n) => markReached(page, n),
+    }),
+    keeper: stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed })),
+    offerReport: setUpDownload(byId('download')),
+    check: null,
+    // A level the page has: 1 to levelCount, else null.
+    levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
+  };
+  page.boards.push(...buildBoards(byId('boards'), 1, firstRow, cellCount, page.large.open));
   listenToTyping(page);
   listenToAddress(page);
-  listenToHistory(page);
-  // The previous and the next level, in the same history entry.
-  page.large.onStep((by) => {
-    const n = page.largeLevel + by;
-    if (page.boards[n - 1] === undefined)
-      return;
-    openBoard(page, n, true);
-    history.replaceState({ ...history.state, large: n }, '');
-  });
   byId('print').addEventListener('click', () => window.print());
 
   // A name typed while the scripts were on their way is kept, and the

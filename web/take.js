@@ -3,7 +3,7 @@
 // or its picture saved as a PNG, drawn on a canvas from the page's own icon
 // drawings. The view's status says how each went.
 import { addressOf } from './address.js';
-import { element } from './boards.js';
+import { element } from './dom.js';
 import { fileWords } from './download.js';
 import { pictureFileOf } from './filenames.js';
 import { say } from './messages.js';
@@ -97,14 +97,15 @@ function boardPicture(level, shown, icons, look) {
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
 }
 
-// `current()` gives the board in the large view: { level, typed, shown,
-// icons, text }, text being its block of the report.
-export function setUpTake(current) {
-  const dialog = document.getElementById('large');
+// `view` is the large view (large.js); `current()` gives the board in it:
+// { level, typed, shown, icons, text }, text being its block of the report.
+// The view's buttons Copy, Share and Save image and its status are this
+// module's.
+export function setUpTake(view, current) {
   const status = document.getElementById('large-status');
   const tell = (text) => { status.textContent = text; };
   let pictureUrl = null;
-  dialog.addEventListener('close', () => tell(''));
+  view.onClose(() => tell(''));
 
   // Resolves to whether the text went onto the clipboard.
   const copy = (text) => Promise.resolve().then(() => navigator.clipboard.writeText(text)).then(() => true, () => false);
@@ -140,10 +141,7 @@ export function setUpTake(current) {
   // browser can share files; saved as a file elsewhere, or if the sheet
   // refuses it.
   act('large-image', async ({ level, shown, icons }) => {
-    const cell = dialog.querySelector('.cell');
-    const look = { page: getComputedStyle(dialog).backgroundColor, text: getComputedStyle(dialog).color,
-                   tile: getComputedStyle(cell).backgroundColor, line: getComputedStyle(cell).borderTopColor };
-    const picture = await boardPicture(level, shown, icons, look);
+    const picture = await boardPicture(level, shown, icons, view.look());
     const name = pictureFileOf(shown, level, fileWords());
     const file = new File([picture], name, { type: 'image/png' });
     if (navigator.canShare?.({ files: [file] })) {
@@ -164,7 +162,8 @@ export function setUpTake(current) {
     const link = element('a');
     link.href = pictureUrl;
     link.download = name;
-    dialog.append(link);
+    // Beside the status, inside the modal view, so that it can be clicked.
+    status.after(link);
     link.click();
     link.remove();
     tell(say('take.saved', { file: link.download }));
