@@ -4,8 +4,9 @@
 const catalogue = JSON.parse(document.getElementById('messages')?.textContent || '{}');
 export const language = document.documentElement.lang || 'en';
 const plurals = new Intl.PluralRules(language);
-// Made when a count is first written: the first Intl.NumberFormat costs a
-// slow phone 130 to 160 ms, more than the rest of the page's start.
+// Made when a count is first written: on a slow phone the first
+// Intl.NumberFormat costs more than the rest of the page's start
+// (bench/README.md).
 let numbers = null;
 
 // The text of `key` in parts: its words, and in place of each {placeholder}

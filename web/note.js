@@ -14,7 +14,8 @@ export function characterName(character) {
 }
 
 // The characters' names as a list in the page's language. Its Intl.ListFormat
-// is made when a first list is, as it costs a slow phone 100 ms.
+// is made when a first list is, as a slow phone takes long to make it
+// (bench/README.md).
 let lists = null;
 function listOf(characters) {
   lists ??= new Intl.ListFormat(language);

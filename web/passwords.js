@@ -1,8 +1,9 @@
 // The engine as the page sees it, through its entry (entry.cpp): the typed
 // text in; the name as shown, the code of each of its bytes, every level's
-// icon letters and the report's bytes out; a grid's verdict from the password check; and the engine's own
-// tables: the icons' letters, the number of levels and of cells in a grid.
-// The page knows no rule of its own; it names the icons in its language.
+// icon letters and the report's bytes out; a grid's verdict from the
+// password check; and the engine's own tables: the icons' letters, the
+// number of levels and of cells in a grid. The page knows no rule of its
+// own; it names the icons in its language.
 /* global createEngine */
 import { say } from './messages.js';
 
