@@ -8,6 +8,7 @@
 import { can, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, until, waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { folderOf, languagesIn } from '../catalogues.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -304,9 +305,7 @@ test('the page in each language, with all it loads, stays within 36 KiB, each fi
   const shared = fs.readdirSync(siteDir).filter((name) => !own.includes(name) &&
                                                           fs.statSync(path.join(siteDir, name)).isFile());
   const sharedSize = shared.reduce((sum, name) => sum + gzipped(path.join(siteDir, name)), 0);
-  const folders = ['', ...fs.readdirSync(siteDir).filter((name) => fs.statSync(path.join(siteDir, name)).isDirectory())];
-  assert.equal(folders.length, 8, folders.join(' '));
-  for (const folder of folders) {
+  for (const folder of languagesIn(process.env.QUILLMAP_MESSAGES).map(({ tag }) => folderOf(tag))) {
     const total = own.reduce((sum, name) => sum + gzipped(path.join(siteDir, folder, name)), sharedSize);
     assert.ok(total <= 36 * 1024, `/${folder} takes ${total} bytes gzipped`);
   }
