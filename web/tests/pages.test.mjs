@@ -57,30 +57,37 @@ test('sound catalogues make the page in each language', () => {
   assert.deepEqual(listed, filesOf(sourceTags));
 });
 
+// A language that the site does not have yet, by its tag and its name.
+const [newTag, newName] = [['nl', 'Nederlands'], ['sv', 'Svenska'], ['pl', 'Polski']]
+  .find(([tag]) => !sourceTags.includes(tag));
+
 test('a new catalogue alone makes a new language, in its place in every page\'s list and alternates', () => {
-  const dutch = (c) => {
-    c.language = 'Nederlands';
-    c['language.place'] = 4.5;
-    // Dutch counts one and other, as English does.
+  // French's catalogue, named anew, placed just after French, with the new
+  // language's plural forms.
+  const french = languagesIn(path.join(source, 'messages')).find(({ tag }) => tag === 'fr').catalogue;
+  const renamed = (c) => {
+    c.language = newName;
+    c['language.place'] = french['language.place'] + 1e-6;
+    const forms = new Intl.PluralRules(newTag).resolvedOptions().pluralCategories;
     for (const [key, value] of Object.entries(c)) {
       if (typeof value === 'object')
-        c[key] = { one: value.one, other: value.other };
+        c[key] = Object.fromEntries(forms.map((form) => [form, value[form] ?? value.other]));
     }
   };
-  const { status, said, pages, listed, text } = build('new-language', { nl: dutch });
+  const { status, said, pages, listed, text } = build('new-language', { [newTag]: renamed });
   assert.equal(status, 0, said);
-  assert.ok(pages.includes('nl/index.html'), pages.join(' '));
-  assert.deepEqual(listed, filesOf([...sourceTags, 'nl']));
-  const french = sourceTags.indexOf('fr');
-  const order = [...sourceTags.slice(0, french + 1), 'nl', ...sourceTags.slice(french + 1)];
+  assert.ok(pages.includes(`${newTag}/index.html`), pages.join(' '));
+  assert.deepEqual(listed, filesOf([...sourceTags, newTag]));
+  const at = sourceTags.indexOf('fr') + 1;
+  const order = [...sourceTags.slice(0, at), newTag, ...sourceTags.slice(at)];
   for (const page of pages) {
     const alternates = [...text(page).matchAll(/<link rel="alternate" hreflang="([^"]+)"/g)].map((m) => m[1]);
     assert.deepEqual(alternates, [...order, 'x-default'], page);
     const names = [...text(page).matchAll(/<li><a [^>]*hreflang="([^"]+)"[^>]*>([^<]*)<\/a>/g)].map((m) => m.slice(1));
-    assert.deepEqual(names.find(([tag]) => tag === 'nl'), ['nl', 'Nederlands'], page);
+    assert.deepEqual(names.find(([tag]) => tag === newTag), [newTag, newName], page);
     assert.deepEqual(names.map(([tag]) => tag), order, page);
   }
-  assert.match(text('nl/index.html'), /<html lang="nl" data-site="..\/">/);
+  assert.match(text(`${newTag}/index.html`), new RegExp(`<html lang="${newTag}" data-site="\\.\\./">`));
 });
 
 const faults = [
