@@ -19,14 +19,28 @@ export function setUpLargeView(cellCount, levelCount) {
   const previous = document.getElementById('large-previous');
   const next = document.getElementById('large-next');
 
-  document.getElementById('large-close').addEventListener('click', () => dialog.close());
+  // As it closes, the dialog gives the focus back to the board it opened
+  // from, and its close event comes a task later: a view that went on to
+  // another level puts the focus on that level's board at once, so that it
+  // is never on the first one for a moment.
+  const shut = () => {
+    const to = opener;
+    dialog.close();
+    to?.focus();
+  };
+  document.getElementById('large-close').addEventListener('click', shut);
+  // Escape too, where the browser lets the page take it.
+  dialog.addEventListener('cancel', (event) => {
+    event.preventDefault();
+    shut();
+  });
   // A click on the backdrop reaches the dialog itself, outside its box.
   dialog.addEventListener('click', (event) => {
     const box = dialog.getBoundingClientRect();
     const inside = event.clientX >= box.left && event.clientX <= box.right &&
                    event.clientY >= box.top && event.clientY <= box.bottom;
     if (event.target === dialog && !inside)
-      dialog.close();
+      shut();
   });
   dialog.addEventListener('close', () => {
     opener?.focus();
@@ -58,6 +72,9 @@ export function setUpLargeView(cellCount, levelCount) {
       previous.addEventListener('click', () => step(-1));
       next.addEventListener('click', () => step(1));
     },
+    // Closes it, if open, with the focus back on the board of the level
+    // shown.
+    shut,
     // Closes it, if open, and leaves the focus to the caller: to `then`,
     // once it has closed, where one is given.
     close(then) {

@@ -143,7 +143,7 @@ function listenToHistory(page) {
   window.addEventListener('popstate', (event) => {
     const n = event.state?.large;
     if (n === undefined && dialog.open)
-      dialog.close();
+      page.large.shut();
     else if (n !== undefined && !dialog.open && page.boards[n - 1])
       openBoard(page, n, true);
   });

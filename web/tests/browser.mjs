@@ -43,7 +43,8 @@
 //                                 where unless('devtools') (or 'fontSizes',
 //                                 for Page.setFontSizes) lets a test in
 //   type, focus, textOf, valueOf, attributeOf, shownGrids, waitForBoards,
-//   checkBoard, axeViolations   helpers made of the calls above
+//   closingLarge, checkBoard, axeViolations   helpers made of the calls
+//                                 above
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -723,17 +724,23 @@ export const textOf = (page, selector) => page.$eval(selector, (e) => e.textCont
 export const valueOf = (page, selector) => page.$eval(selector, (e) => e.value);
 export const attributeOf = (page, selector, name) => page.$eval(selector, (e, n) => e.getAttribute(n), name);
 
-// Brings level `level`'s board to the check through its large view; done
-// once the view's close event has been handled, as it comes a task after.
-export async function checkBoard(page, level) {
-  await page.click(`[data-level="${level}"] button`);
+// Does `act` and resolves once the large view has closed and its close
+// event has been handled, as it comes a task after: the focus is where it
+// stays.
+export async function closingLarge(page, act) {
   await page.evaluate(() => {
     window.largeClosed = false;
     document.getElementById('large').addEventListener('close', () => setTimeout(() => { window.largeClosed = true; }),
                                                       { once: true });
   });
-  await page.click('#large-check');
+  await act();
   await page.waitFor(() => window.largeClosed);
+}
+
+// Brings level `level`'s board to the check through its large view.
+export async function checkBoard(page, level) {
+  await page.click(`[data-level="${level}"] button`);
+  await closingLarge(page, () => page.click('#large-check'));
 }
 
 // Per board, its level and its cells' data-icon, in page order.
