@@ -101,13 +101,42 @@ export function chromiumPath() {
 export const chromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-const scratch = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `quillmap-${what}-`));
+// A new folder in the temporary folder, for a browser's home or downloads
+// or a copy of the site; removed when the test file's process ends,
+// whether its tests pass or fail, or it is interrupted.
+const scratches = new Set();
+export function scratch(what) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `quillmap-${what}-`));
+  scratches.add(dir);
+  return dir;
+}
+process.once('exit', () => {
+  for (const dir of scratches)
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+  process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
+
+// Every call into a browser has a deadline, and names what it waited for
+// when it expires: a browser that died or hangs fails the test that met it.
+const answerMs = 90000;
+function bounded(object, what) {
+  for (const [name, call] of Object.entries(object)) {
+    if (typeof call !== 'function')
+      continue;
+    object[name] = (...args) => within(new Promise((resolve) => resolve(call.apply(object, args))), answerMs,
+                                       `${engine} gave no answer to ${what}.${name}(${brief(args)})`);
+  }
+  return object;
+}
+const brief = (args) => args.map((arg) => String(typeof arg === 'function' ? 'fn' : JSON.stringify(arg))
+  .slice(0, 80)).join(', ');
 
 // `textSize`, in pixels, is the browser's default text size where
 // unless('largeText') lets a test in (Firefox's by its preferences; Chromium
 // sets it for a page, with largeText(page, pixels)).
 export function launch({ textSize } = {}) {
-  return engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize);
+  return within(engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize), answerMs, `${engine} did not start`);
 }
 
 // A browser and a server of the site, for one test file's tests.
@@ -378,7 +407,7 @@ async function launchPuppeteer(textSize) {
   } : { executablePath: chromiumPath(), env: { ...process.env, ...utf8Locale },
         args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
   const browser = await puppeteer.launch({ headless: true, protocolTimeout: 60000, ...options });
-  return {
+  return bounded({
     version: () => browser.version(),
     async newContext({ width = 1280, height = 720, scale = 1, colorScheme = 'light', forcedColors = false,
                        javaScript = true } = {}) {
@@ -450,14 +479,14 @@ async function launchPuppeteer(textSize) {
           p.on('requestfailed', (request) => trouble.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
           p.on('response', (response) => response.status() >= 400 &&
                                          trouble.push(`${response.status()}: ${response.url()}`));
-          return page;
+          return bounded(page, 'page');
         },
         close: () => own.close(),
       };
-      return context;
+      return bounded(context, 'context');
     },
     close: () => browser.close(),
-  };
+  }, 'browser');
 }
 
 // Starts `command` with `args` and resolves once `ready(output)` holds for
@@ -623,7 +652,7 @@ async function launchWebKit() {
               fs.writeFileSync(file, Buffer.from(await call('GET', where), 'base64'));
             },
           });
-          return page;
+          return bounded(page, 'page');
         },
         async close() {
           contexts.delete(context);
@@ -632,7 +661,7 @@ async function launchWebKit() {
         },
       };
       contexts.add(context);
-      return context;
+      return bounded(context, 'context');
     },
     async close() {
       for (const context of [...contexts])
@@ -642,7 +671,7 @@ async function launchWebKit() {
         fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 });
     },
   };
-  return browser;
+  return bounded(browser, 'browser');
 }
 
 // A WebKitWebDriver with its session, on `display`; resolves to the driver
