@@ -80,12 +80,14 @@ function update(page) {
   page.offerReport(result.report, false);
 }
 
-// The level reached for the text in the field, marked as the step it is on
-// its link and its board's button; `level`, when given, is that level now.
+// The level reached for the name read, marked as the step it is on its
+// link and its board's button; `level`, when given, is that level now.
 function markReached(page, level) {
+  if (page.latest === null)
+    return;
   if (level !== undefined)
-    rememberLevel(page.input.value, level);
-  const reached = recallLevel(page.input.value);
+    rememberLevel(page.latest.key, level);
+  const reached = recallLevel(page.latest.key);
   const controls = (n) => [page.levelLinks[n - 1], page.boards[n - 1]?.button].filter(Boolean);
   for (let n = 1; n <= page.levelLinks.length; ++n) {
     for (const control of controls(n)) {
@@ -246,7 +248,8 @@ function finish(page, firstRow) {
       setUpLanguages();
     },
     () => {
-      page.check = setUpCheck(passwords, () => input.value);
+      page.check = setUpCheck(passwords, () => input.value,
+                              { kept: readAddress(location.hash).check, changed: page.keeper.soon });
       byId('large-check').addEventListener('click', () => {
         const icons = page.latest.levels[page.largeLevel - 1];
         page.large.close(() => page.check.take(icons));
@@ -275,7 +278,9 @@ function run(passwords) {
     // A level the page has: 1 to levelCount, else null.
     levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
   };
-  page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed }));
+  // The check's grid stays in the address until the check is set up.
+  page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed,
+                                     check: page.check ? page.check.kept() : readAddress(location.hash).check }));
   page.offerReport = setUpDownload(page.download);
   // The first row of boards is drawn before the first paint; the rest, the
   // legend and the check just after it: on a slow phone the first layout
@@ -297,17 +302,19 @@ function run(passwords) {
   byId('print').addEventListener('click', () => window.print());
 
   // A name typed while the scripts were on their way is kept, and the
-  // level of the address goes with the name it came with. The name the page
-  // opens with is the one to remember; later, only one typed is.
+  // level of the address goes with the name it came with. A name from the
+  // address is shown, but it is not the one the player typed: that one is
+  // remembered still.
   const opened = readAddress(location.hash);
+  page.typed = page.input.value;
   if (page.input.value === '') {
     page.input.value = opened.name ?? recallName();
     page.level = page.levelIn(opened.level);
+    page.typed = opened.name === null ? page.input.value : null;
   }
-  // Without a level of its own, the page opens at the one reached.
-  page.level ??= page.levelIn(recallLevel(page.input.value));
-  page.typed = page.input.value;
   update(page);
+  // Without a level of its own, the page opens at the one reached.
+  page.level ??= page.levelIn(recallLevel(page.latest?.key));
   performance.mark('first-boards-drawn');
   // The address and the storage are written a moment after the first
   // paint, and the report's file made right after it.
