@@ -87,6 +87,17 @@ Verdict record2Verdict(const Record& record) {
     return {level, -1, Reason::none, 0, codeSum2Name(codeSum), false};
 }
 
+std::uint16_t reasonCells(const Verdict& verdict) {
+    if (verdict.cell >= 0)
+        return static_cast<std::uint16_t>(1U << verdict.cell);
+    std::uint16_t cells = 0;
+    if (verdict.reason == Reason::noLevel)
+        for (std::size_t k = 0; k < cellCount; ++k)
+            if (cellMap[2 * k] == 0)
+                cells = static_cast<std::uint16_t>(cells | 1U << k);
+    return cells;
+}
+
 Verdict checkGrid(const Icons& icons, const Name& typed) {
     const Cells cells = icons2Cells(icons);
     for (std::size_t k = 0; k < cells.size(); ++k)

@@ -112,6 +112,11 @@ Name codeSum2Name(int codeSum);
 // the first rule it breaks. `yours` is false.
 Verdict record2Verdict(const Record& record);
 
+// The cells that a verdict's reason names, bit k for cell k: its one cell,
+// or for noLevel the four that show the record's byte 0; none for a
+// password or for noName.
+std::uint16_t reasonCells(const Verdict& verdict);
+
 // The verdict on a grid of 16 icon letters in row order (rules 1 to 4),
 // and whether it is the password of its level for the name as `typed`
 // (the name read, zero bytes after a shorter one): the same 16 letters

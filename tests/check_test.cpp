@@ -169,6 +169,7 @@ TEST(CheckGrid, EveryLevelAndEveryReachableSumThereAndBack) {
             const Verdict v = checkGrid(icons, Name{});
             ASSERT_EQ(v.level, level) << "sum " << sum;
             EXPECT_EQ(v.cell, -1);
+            EXPECT_EQ(reasonCells(v), 0);
             EXPECT_EQ(v.reason, Reason::none);
             EXPECT_EQ(v.reasonLevel, 0);
             EXPECT_EQ(codeSumOf(v.name), sum) << "level " << level << " name " << v.name.data();
@@ -402,12 +403,19 @@ TEST(CheckGrid, NoPasswordAndTheFirstRuleBroken) {
          " H  ",
          Reason::notAnIconLetter, 0, 5},
     };
+    // The cells that the page's words for noLevel name: row 2 column 2,
+    // row 3 column 4 and row 4 columns 1 and 3.
+    constexpr unsigned levelCells = 1U << 5 | 1U << 11 | 1U << 12 | 1U << 14;
     for (const auto& c : cases) {
         const Verdict v = checkGrid(gridOf(c.grid), nameOf(""));
         EXPECT_EQ(v.level, 0) << c.grid;
         EXPECT_EQ(v.reason, c.reason) << c.grid;
         EXPECT_EQ(v.reasonLevel, c.reasonLevel) << c.grid;
         EXPECT_EQ(v.cell, c.cell) << c.grid;
+        const unsigned named = c.cell >= 0                   ? 1U << c.cell
+                               : c.reason == Reason::noLevel ? levelCells
+                                                             : 0U;
+        EXPECT_EQ(reasonCells(v), named) << c.grid;
         EXPECT_EQ(v.name, Name{}) << c.grid;
         EXPECT_FALSE(v.yours) << c.grid;
     }

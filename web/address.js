@@ -1,12 +1,14 @@
 // The page's state in its address and on this device. After the '#' the
-// address holds name=TEXT, the text as typed, and level=N once a level is
-// picked: "#name=Simon&level=7", "#name=&level=7" for the empty name. Each
+// address holds name=TEXT, the text as typed, level=N once a level is
+// picked, and check=CELLS once a grid is set in the check (its icons' letters
+// row by row, '-' for a blank): "#name=Simon&level=7", "#name=&level=7" for
+// the empty name, "#name=Simon&check=H--WA--H-----H--". Each
 // value is encoded with encodeURIComponent, so any text comes through, '&',
 // '#', blanks and UTF-8 included. The text last typed is kept in this
 // browser's storage for the next visit to the bare address, one per folder
 // that the site is served from, for the page in every language; an empty
-// field forgets it. So is the level last opened for each text, where the page
-// opens for it next time.
+// field forgets it. So is the level last opened for each name as the game
+// reads it, where the page opens for it next time.
 import { siteRoot } from './dom.js';
 
 const storedNameKey = `quillmap.name ${siteRoot.pathname}`;
@@ -20,9 +22,9 @@ function decodePart(text) {
   }
 }
 
-// { name, level } from an address's fragment; each null when absent.
+// { name, level, check } from an address's fragment; each null when absent.
 export function readAddress(hash) {
-  const state = { name: null, level: null };
+  const state = { name: null, level: null, check: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     const at = part.indexOf('=');
     if (at < 0)
@@ -33,19 +35,23 @@ export function readAddress(hash) {
       state.name = value;
     else if (key === 'level' && /^[0-9]+$/.test(value))
       state.level = Number(value);
+    else if (key === 'check')
+      state.check = value;
   }
   return state;
 }
 
-// The fragment for a state, '' for the empty name with no level. A level
-// always comes with its name, so that the address opens that name's grids
-// anywhere.
-export function addressOf({ name, level }) {
+// The fragment for a state, '' for the empty name with no level and no
+// grid. A level always comes with its name, so that the address opens that
+// name's grids anywhere.
+export function addressOf({ name, level, check = null }) {
   const parts = [];
   if (name || level)
     parts.push(`name=${encodeURIComponent(name)}`);
   if (level)
     parts.push(`level=${level}`);
+  if (check !== null)
+    parts.push(`check=${encodeURIComponent(check)}`);
   return parts.length === 0 ? '' : `#${parts.join('&')}`;
 }
 
@@ -69,8 +75,8 @@ function rememberName(text) {
   }
 }
 
-// The level reached for each text typed, the last one opened (its link or
-// its large view); null for none.
+// The level reached for each name, by its key (the codes the game reads),
+// the last one opened (its link or its large view); null for none.
 const levelsKey = `quillmap.levels ${siteRoot.pathname}`;
 function reachedLevels() {
   try {
@@ -81,14 +87,14 @@ function reachedLevels() {
   }
 }
 
-export function recallLevel(text) {
-  const level = reachedLevels()[text];
+export function recallLevel(key) {
+  const level = reachedLevels()[key];
   return Number.isInteger(level) ? level : null;
 }
 
-export function rememberLevel(text, level) {
+export function rememberLevel(key, level) {
   try {
-    localStorage.setItem(levelsKey, JSON.stringify({ ...reachedLevels(), [text]: level }));
+    localStorage.setItem(levelsKey, JSON.stringify({ ...reachedLevels(), [key]: level }));
   } catch {
     // nothing kept
   }
@@ -98,8 +104,9 @@ export function titleFor(shown) {
   return shown === '' ? pageTitle : `${shown} · ${pageTitle}`;
 }
 
-// Writes the state, { name, level, typed }, to the address (in the current
-// history entry) and `typed`, the text the player last typed, to storage, a
+// Writes the state, { name, level, check, typed }, to the address (in the current
+// history entry) and `typed`, the text the player last typed (null while
+// the field holds only what an address put there), to storage, a
 // moment after the last change, and at once when the page is left: browsers
 // limit how often a page may rewrite its address.
 export function stateKeeper(currentState) {
@@ -111,7 +118,8 @@ export function stateKeeper(currentState) {
     const address = addressOf(state);
     if (address !== location.hash)
       history.replaceState(history.state, '', address === '' ? location.pathname + location.search : address);
-    rememberName(state.typed);
+    if (state.typed !== null)
+      rememberName(state.typed);
     // For the tests: each time the state is written.
     performance.mark('state-kept');
   }

@@ -48,14 +48,16 @@ function buildCells(grid, cellCount, side) {
   });
 }
 
-// The cells as set, the one at fault (-1 for none) named by the verdict.
-function showCells(buttons, cells, side, fault) {
+// The cells as set, those at fault (`faults`, their numbers) named by the
+// verdict.
+function showCells(buttons, cells, side, faults) {
   buttons.forEach((button, k) => {
     const icon = cells[k];
+    const fault = faults.includes(k);
     button.dataset.icon = icon.letter.trim();
     button.setAttribute('aria-label', say('check.cell', { row: Math.floor(k / side) + 1, column: k % side + 1, icon: icon.name }));
-    button.classList.toggle('fault', k === fault);
-    if (k === fault)
+    button.classList.toggle('fault', fault);
+    if (fault)
       button.setAttribute('aria-describedby', 'check-verdict');
     else
       button.removeAttribute('aria-describedby');
@@ -150,10 +152,22 @@ function listenToKeys(state) {
   });
 }
 
-// Sets up the check; `typed()` gives the name in the field. Returns
-// judge(), for the page to call once that name has changed, and
-// take(icons), which brings a board's grid here and moves the focus to it.
-export function setUpCheck({ cellCount, icons, check }, typed) {
+// A grid as the address carries it, its icons' letters row by row with '-'
+// for a blank, and back: null for text that is no grid of `cellCount`.
+const letterOf = (icon, blank) => (icon === blank ? '-' : icon.letter);
+function gridOf(text, icons, cellCount) {
+  const blank = icons[0];
+  const cells = [...(text ?? '')].map((letter) => icons.find((icon) => letterOf(icon, blank) === letter.toUpperCase()));
+  return cells.length === cellCount && cells.every(Boolean) ? cells : null;
+}
+
+// Sets up the check, with the grid that `kept` (the address's) holds, if
+// any; `typed()` gives the name in the field, and `changed()` is called each
+// time the grid changes. Returns judge(), for the page to call once that
+// name has changed; take(icons), which brings a board's grid here and moves
+// the focus to it; and kept(), the grid for the address (null while none is
+// set).
+export function setUpCheck({ cellCount, icons, check }, typed, { kept = null, changed = () => {} } = {}) {
   const side = Math.round(Math.sqrt(cellCount));
   const grid = document.getElementById('check-grid');
   const verdict = document.getElementById('check-verdict');
@@ -161,28 +175,40 @@ export function setUpCheck({ cellCount, icons, check }, typed) {
   buildPick(pick, icons);
   const blank = icons[0];
   // Until a cell is set, the verdict asks for a grid rather than judge the
-  // blank one; Clear starts over.
-  const state = { grid, icons, cells: Array(cellCount).fill(blank), buttons: buildCells(grid, cellCount, side),
-                  touched: false };
+  // blank one, and while the player is setting cells it names no fault in
+  // one not set yet: the cells set (`placed`) are the player's, a grid taken
+  // whole all of them. Clear starts over.
+  const restored = gridOf(kept, icons, cellCount);
+  const state = { grid, icons, cells: restored ?? Array(cellCount).fill(blank),
+                  buttons: buildCells(grid, cellCount, side), placed: new Set() };
+  const placeAll = () => state.cells.forEach((_, k) => state.placed.add(k));
+  if (restored !== null)
+    placeAll();
   function judge() {
     const name = typed();
-    const asking = !state.touched && state.cells.every((icon) => icon === blank);
-    const found = asking ? null
-      : check(state.cells, name) ?? { level: 0, reason: -1, cell: -1, name: '', yours: false };
-    showCells(state.buttons, state.cells, side, found?.cell ?? -1);
+    const judged = state.placed.size === 0 ? null
+      : check(state.cells, name) ?? { level: 0, reason: -1, cell: -1, cells: [], name: '', yours: false };
+    const early = judged !== null && judged.reason > 0 && state.placed.size < cellCount &&
+                  (judged.cells.length === 0 || judged.cells.some((k) => !state.placed.has(k)));
+    const found = early ? null : judged;
+    showCells(state.buttons, state.cells, side, found?.cells ?? []);
     sayVerdict(verdict, found, name);
   }
+  const changedGrid = () => {
+    judge();
+    changed();
+  };
   state.set = (k, icon) => {
     state.cells[k] = icon;
-    state.touched = true;
-    judge();
+    state.placed.add(k);
+    changedGrid();
   };
   listenToTaps(state, pick);
   listenToKeys(state);
   document.getElementById('check-clear').addEventListener('click', () => {
     state.cells.fill(blank);
-    state.touched = false;
-    judge();
+    state.placed.clear();
+    changedGrid();
   });
   window.addEventListener('hashchange', judge);
   judge();
@@ -190,10 +216,11 @@ export function setUpCheck({ cellCount, icons, check }, typed) {
     judge,
     take(cells) {
       cells.forEach((icon, k) => { state.cells[k] = icon; });
-      state.touched = true;
-      judge();
+      placeAll();
+      changedGrid();
       document.getElementById('check').scrollIntoView({ block: 'start' });
       state.buttons[0].focus({ preventScroll: true });
     },
+    kept: () => (state.placed.size === 0 ? null : state.cells.map((icon) => letterOf(icon, blank)).join('')),
   };
 }

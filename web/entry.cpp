@@ -159,6 +159,12 @@ EMSCRIPTEN_KEEPALIVE int webCheckCell() {
     return verdict.cell;
 }
 
+// The cells that the reason names, bit k for cell k (row by row): one, or
+// the four of a grid that is no level's.
+EMSCRIPTEN_KEEPALIVE int webCheckCells() {
+    return reasonCells(verdict);
+}
+
 // A shortest name whose password the grid is, zero-terminated: capital
 // letters, one digit for the code sums 2..10, "" for the empty name and for
 // no password.

@@ -61,14 +61,28 @@ export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, on
     }
   }
 
-  document.getElementById('large-close').addEventListener('click', () => dialog.close());
+  // As it closes, the dialog gives the focus back to the board it opened
+  // from, and its close event comes a task later: a view that went on to
+  // another level puts the focus on that level's board at once, so that it
+  // is never on the first one for a moment.
+  const shut = () => {
+    const to = opener;
+    dialog.close();
+    to?.focus();
+  };
+  document.getElementById('large-close').addEventListener('click', shut);
+  // Escape too, where the browser lets the page take it.
+  dialog.addEventListener('cancel', (event) => {
+    event.preventDefault();
+    shut();
+  });
   // A click on the backdrop reaches the dialog itself, outside its box.
   dialog.addEventListener('click', (event) => {
     const box = dialog.getBoundingClientRect();
     const inside = event.clientX >= box.left && event.clientX <= box.right &&
                    event.clientY >= box.top && event.clientY <= box.bottom;
     if (event.target === dialog && !inside)
-      dialog.close();
+      shut();
   });
   // The previous and the next level, in the same history entry.
   const step = (by) => {
@@ -98,7 +112,7 @@ export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, on
   window.addEventListener('popstate', (event) => {
     const level = event.state?.large;
     if (level === undefined && dialog.open)
-      dialog.close();
+      shut();
     else if (level !== undefined && !dialog.open)
       show(level, true);
   });

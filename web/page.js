@@ -83,12 +83,14 @@ function update(page) {
   page.offerReport(result.report, shown, false);
 }
 
-// The level reached for the text in the field, marked as the step it is on
-// its link and its board's button; `level`, when given, is that level now.
+// The level reached for the name read, marked as the step it is on its
+// link and its board's button; `level`, when given, is that level now.
 function markReached(page, level) {
+  if (page.latest === null)
+    return;
   if (level !== undefined)
-    rememberLevel(page.input.value, level);
-  const reached = recallLevel(page.input.value);
+    rememberLevel(page.latest.key, level);
+  const reached = recallLevel(page.latest.key);
   const controls = (n) => [page.levelLinks[n - 1], page.boards[n - 1]?.button].filter(Boolean);
   for (let n = 1; n <= page.levelLinks.length; ++n) {
     for (const control of controls(n)) {
@@ -210,7 +212,8 @@ function finish(page, firstRow) {
       setUpLanguages();
     },
     () => {
-      page.check = setUpCheck(passwords, () => input.value);
+      page.check = setUpCheck(passwords, () => input.value,
+                              { kept: readAddress(location.hash).check, changed: page.keeper.soon });
       page.large.onCheck((level) => page.check.take(page.latest.levels[level - 1]));
     },
     () => setUpTake(page.large, () => {
@@ -239,8 +242,9 @@ function run(passwords) {
   const page = {
     passwords,
     input: byId('name'),
-    // The text the player last typed, to remember, and the engine's
-    // answer for the field's text.
+    // The text the player last typed, to remember (null while the field
+    // holds a name from the address), and the engine's answer for the
+    // field's text.
     typed: '',
     latest: null,
     // The level that the address names, or null.
@@ -256,7 +260,9 @@ function run(passwords) {
       beforeEntry: () => page.keeper.now(),
       onShow: (n) => markReached(page, n),
     }),
-    keeper: stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed })),
+    // The check's grid stays in the address until the check is set up.
+    keeper: stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed,
+                                 check: page.check ? page.check.kept() : readAddress(location.hash).check })),
     offerReport: setUpDownload(byId('download')),
     check: null,
     // A level the page has: 1 to levelCount, else null.
@@ -268,17 +274,19 @@ function run(passwords) {
   byId('print').addEventListener('click', () => window.print());
 
   // A name typed while the scripts were on their way is kept, and the
-  // level of the address goes with the name it came with. The name the page
-  // opens with is the one to remember; later, only one typed is.
+  // level of the address goes with the name it came with. A name from the
+  // address is shown, but it is not the one the player typed: that one is
+  // remembered still.
   const opened = readAddress(location.hash);
+  page.typed = page.input.value;
   if (page.input.value === '') {
     page.input.value = opened.name ?? recallName();
     page.level = page.levelIn(opened.level);
+    page.typed = opened.name === null ? page.input.value : null;
   }
-  // Without a level of its own, the page opens at the one reached.
-  page.level ??= page.levelIn(recallLevel(page.input.value));
-  page.typed = page.input.value;
   update(page);
+  // Without a level of its own, the page opens at the one reached.
+  page.level ??= page.levelIn(recallLevel(page.latest?.key));
   performance.mark('first-boards-drawn');
   // The address and the storage are written a moment after the first
   // paint, and the report's file made right after it.

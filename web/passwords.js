@@ -51,8 +51,10 @@ function passwordsOf(engine) {
   });
   const iconOfCode = new Map(icons.map((icon) => [icon.code, icon]));
 
-  // What the engine makes of `text`: { shown, uncounted, cut, levels,
+  // What the engine makes of `text`: { shown, key, uncounted, cut, levels,
   // report, levelText }. `shown` is the whole characters of the name read,
+  // `key` its codes, up to the last that counts: the same for every text
+  // that the game reads as the same name,
   // `uncounted` those of them whose bytes all give code 0, once each, and
   // `cut` the typed character that the name's end splits, when its bytes
   // read give code 0 too (else ''). `levels` holds one array of icons per
@@ -97,13 +99,15 @@ function passwordsOf(engine) {
     const spans = new Uint32Array(memory.buffer, engine.webReportSpans(), 2 + 4 * levelCount).slice();
     const part = (at) => decoder.decode(report.subarray(spans[at], spans[at + 1]));
     const levelText = (n) => `${part(4 * n - 2)}\n${part(0)}\n${part(4 * n)}`;
-    return { shown, uncounted, cut, levels, report, levelText };
+    const key = codes.subarray(0, codes.findLastIndex((code) => code !== 0) + 1).join(' ');
+    return { shown, key, uncounted, cut, levels, report, levelText };
   }
 
   // The engine's verdict on a grid, `cells` holding its icons, for the name
-  // read from `typed`: { level, reason, row, column, reasonLevel, cell, name,
-  // yours }, level 0 for no password; `reason` is the engine's code for why
-  // (0 for a password) and row, column and reasonLevel the numbers it names.
+  // read from `typed`: { level, reason, row, column, reasonLevel, cell, cells,
+  // name, yours }, level 0 for no password; `reason` is the engine's code for
+  // why (0 for a password), row, column and reasonLevel the numbers it names
+  // and `cells` every cell it names.
   // Null when the text does not fit in memory.
   function check(cells, typed) {
     const name = encoder.encode(typed);
@@ -116,8 +120,10 @@ function passwordsOf(engine) {
     memory.set(name, at + cells.length + 1);
     const level = engine.webCheck(at, at + cells.length + 1, name.length);
     engine.free(at);
+    const named = engine.webCheckCells();
     return { level, reason: engine.webCheckReason(), row: engine.webCheckRow(), column: engine.webCheckColumn(),
              reasonLevel: engine.webCheckReasonLevel(), cell: engine.webCheckCell(),
+             cells: cells.map((_, k) => k).filter((k) => (named >> k & 1) === 1),
              name: cString(engine.webCheckName()), yours: engine.webCheckYours() === 1 };
   }
 

@@ -102,8 +102,14 @@ test('every level link carries the name, and opens that name\'s grids on another
     const opened = await openPage(other, url);
     assert.equal(await typed(opened), text, url);
     assert.deepEqual((await shownGrids(opened)).map(([, cells]) => cells), gridsOf(nativeReport(text)), url);
+    await opened.waitFor(() => performance.getEntriesByName('state-kept').length > 0);
     await opened.close();
   }
+  // A name that a link put in the field is not one typed there: the page
+  // opened bare brings back the one typed.
+  const again = await openPage(other, `${server.origin}/`);
+  assert.equal(await typed(again), 'Trevor');
+  await again.close();
   await context.close();
   await other.close();
 });
@@ -270,11 +276,14 @@ test('the page opens where the name last was, its level marked as the current st
     assert.deepEqual(await marked(again), ['link Level 12 step', 'board Level 12 step'], url);
     await again.waitFor(() => location.hash === '#name=Simon&level=12');
     assert.ok(await inView(again, 12), url);
-    // Another name has a level of its own, or none.
+    // Another name has a level of its own, or none; a text that the game
+    // reads as the same name has the same.
     await type(again, 'Trevor');
     assert.deepEqual(await marked(again), [], url);
-    await type(again, 'Simon');
-    assert.deepEqual(await marked(again), ['link Level 12 step', 'board Level 12 step'], url);
+    for (const text of ['Simon', 'SIMON', '  simon', 'Simon Belmont']) {
+      await type(again, text);
+      assert.deepEqual(await marked(again), ['link Level 12 step', 'board Level 12 step'], `${url} ${text}`);
+    }
     await again.close();
   }
   await context.close();

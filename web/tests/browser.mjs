@@ -43,7 +43,8 @@
 //                                 where unless('devtools') (or 'fontSizes',
 //                                 for Page.setFontSizes) lets a test in
 //   type, focus, textOf, valueOf, attributeOf, shownGrids, waitForBoards,
-//   checkBoard, axeViolations   helpers made of the calls above
+//   closingLarge, checkBoard, axeViolations   helpers made of the calls
+//                                 above
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -100,13 +101,42 @@ export function chromiumPath() {
 export const chromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-const scratch = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `quillmap-${what}-`));
+// A new folder in the temporary folder, for a browser's home or downloads
+// or a copy of the site; removed when the test file's process ends,
+// whether its tests pass or fail, or it is interrupted.
+const scratches = new Set();
+export function scratch(what) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `quillmap-${what}-`));
+  scratches.add(dir);
+  return dir;
+}
+process.once('exit', () => {
+  for (const dir of scratches)
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+  process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
+
+// Every call into a browser has a deadline, and names what it waited for
+// when it expires: a browser that died or hangs fails the test that met it.
+const answerMs = 90000;
+function bounded(object, what) {
+  for (const [name, call] of Object.entries(object)) {
+    if (typeof call !== 'function')
+      continue;
+    object[name] = (...args) => within(new Promise((resolve) => resolve(call.apply(object, args))), answerMs,
+                                       `${engine} gave no answer to ${what}.${name}(${brief(args)})`);
+  }
+  return object;
+}
+const brief = (args) => args.map((arg) => String(typeof arg === 'function' ? 'fn' : JSON.stringify(arg))
+  .slice(0, 80)).join(', ');
 
 // `textSize`, in pixels, is the browser's default text size where
 // unless('largeText') lets a test in (Firefox's by its preferences; Chromium
 // sets it for a page, with largeText(page, pixels)).
 export function launch({ textSize } = {}) {
-  return engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize);
+  return within(engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize), answerMs, `${engine} did not start`);
 }
 
 // A browser and a server of the site, for one test file's tests.
@@ -377,7 +407,7 @@ async function launchPuppeteer(textSize) {
   } : { executablePath: chromiumPath(), env: { ...process.env, ...utf8Locale },
         args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
   const browser = await puppeteer.launch({ headless: true, protocolTimeout: 60000, ...options });
-  return {
+  return bounded({
     version: () => browser.version(),
     async newContext({ width = 1280, height = 720, scale = 1, colorScheme = 'light', forcedColors = false,
                        javaScript = true } = {}) {
@@ -449,14 +479,14 @@ async function launchPuppeteer(textSize) {
           p.on('requestfailed', (request) => trouble.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
           p.on('response', (response) => response.status() >= 400 &&
                                          trouble.push(`${response.status()}: ${response.url()}`));
-          return page;
+          return bounded(page, 'page');
         },
         close: () => own.close(),
       };
-      return context;
+      return bounded(context, 'context');
     },
     close: () => browser.close(),
-  };
+  }, 'browser');
 }
 
 // Starts `command` with `args` and resolves once `ready(output)` holds for
@@ -622,7 +652,7 @@ async function launchWebKit() {
               fs.writeFileSync(file, Buffer.from(await call('GET', where), 'base64'));
             },
           });
-          return page;
+          return bounded(page, 'page');
         },
         async close() {
           contexts.delete(context);
@@ -631,7 +661,7 @@ async function launchWebKit() {
         },
       };
       contexts.add(context);
-      return context;
+      return bounded(context, 'context');
     },
     async close() {
       for (const context of [...contexts])
@@ -641,7 +671,7 @@ async function launchWebKit() {
         fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 });
     },
   };
-  return browser;
+  return bounded(browser, 'browser');
 }
 
 // A WebKitWebDriver with its session, on `display`; resolves to the driver
@@ -723,17 +753,23 @@ export const textOf = (page, selector) => page.$eval(selector, (e) => e.textCont
 export const valueOf = (page, selector) => page.$eval(selector, (e) => e.value);
 export const attributeOf = (page, selector, name) => page.$eval(selector, (e, n) => e.getAttribute(n), name);
 
-// Brings level `level`'s board to the check through its large view; done
-// once the view's close event has been handled, as it comes a task after.
-export async function checkBoard(page, level) {
-  await page.click(`[data-level="${level}"] button`);
+// Does `act` and resolves once the large view has closed and its close
+// event has been handled, as it comes a task after: the focus is where it
+// stays.
+export async function closingLarge(page, act) {
   await page.evaluate(() => {
     window.largeClosed = false;
     document.getElementById('large').addEventListener('close', () => setTimeout(() => { window.largeClosed = true; }),
                                                       { once: true });
   });
-  await page.click('#large-check');
+  await act();
   await page.waitFor(() => window.largeClosed);
+}
+
+// Brings level `level`'s board to the check through its large view.
+export async function checkBoard(page, level) {
+  await page.click(`[data-level="${level}"] button`);
+  await closingLarge(page, () => page.click('#large-check'));
 }
 
 // Per board, its level and its cells' data-icon, in page order.

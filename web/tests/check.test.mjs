@@ -3,7 +3,7 @@
 // worked out by hand, its keyboard, its buttons, the way in from a board's
 // large view, and how it looks and reads at phone width and in both schemes.
 import { attributeOf, axeViolations, can, checkBoard, focus, openPage, shownGrids, startBoth, stopBoth, type,
-         unless } from './browser.mjs';
+         unless, until, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -32,12 +32,12 @@ const cellsOf = (page) => page.$$eval('#check button[data-cell]', (cells) => cel
 async function verdictOf(page) {
   return page.evaluate(() => {
     const v = document.getElementById('check-verdict');
-    const fault = document.querySelector('#check .fault');
+    const faults = [...document.querySelectorAll('#check .fault')];
     const described = [...document.querySelectorAll('[aria-describedby="check-verdict"]')];
-    if (described.length !== (fault ? 1 : 0) || (fault && described[0] !== fault))
-      throw new Error('the cell ringed is not the cell described by the verdict');
+    if (described.length !== faults.length || faults.some((fault, i) => described[i] !== fault))
+      throw new Error('the cells ringed are not the cells described by the verdict');
     return { level: v.dataset.verdictLevel, name: v.dataset.verdictName, yours: v.dataset.verdictYours ?? null,
-             text: v.textContent, cell: fault ? Number(fault.dataset.cell) : -1 };
+             text: v.textContent, cells: faults.map((fault) => Number(fault.dataset.cell)) };
   });
 }
 
@@ -55,15 +55,20 @@ const asking = 'Set the grid you have, to see which level it opens.';
 
 test('until a cell is set, the check asks for a grid: no reason and no cell marked', async () => {
   const { page, close } = await openCheck();
-  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cell: -1, text: asking });
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cells: [], text: asking });
   // The name is no cell: typing one still asks.
   await type(page, 'Simon');
-  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: 'false', cell: -1, text: asking });
-  // A cell set and set back to blank is the player's blank grid, and judged.
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: 'false', cells: [], text: asking });
+  // While cells are being set, no fault is named in one not set yet: a
+  // cell set and set back to blank is the player's, row 2 column 1 not.
   for (let i = 0; i < 4; ++i)
     await page.click('#check [data-cell="0"]');
   assert.deepEqual(await cellsOf(page), Array(16).fill(''));
-  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: 'false', cell: 4,
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: 'false', cells: [], text: asking });
+  // Set, it is judged: the player's blank there is the fault.
+  await focus(page, '#check [data-cell="4"]');
+  await page.press('Space');
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: 'false', cells: [4],
                                             text: 'Not a password: Row 2, column 1 is never blank.' });
   await close();
 });
@@ -78,7 +83,7 @@ test('a board brought to the check gives its level, and a name whose report has 
       await checkBoard(page, level);
       assert.deepEqual(await cellsOf(page), boards[level - 1], `${typed} ${level}: cells`);
       const v = await verdictOf(page);
-      assert.deepEqual([v.level, v.yours, v.cell], [String(level), typed === '' ? null : 'true', -1],
+      assert.deepEqual([v.level, v.yours, v.cells], [String(level), typed === '' ? null : 'true', []],
                        `${typed} ${level}`);
       assert.equal(v.text, typed === '' ? `Level ${level}, for the empty name.`
         : `This is your level ${level} password.`);
@@ -130,23 +135,24 @@ test('grids worked out by hand: their verdicts and the cell each reason names', 
     // Row 1 column 4 an Axe: the sum 4 lower, as the name "3" makes it.
     { grid: changed(3, 'A'), level: '1', name: '3',
       text: 'Level 1, for the name 3, or any name whose letters add up the same.' },
-    { grid: ' '.repeat(16), reason: 'Row 2, column 1 is never blank', cell: 4 },
-    { grid: changed(1, 'A'), reason: 'Row 1, column 2 is blank in every password', cell: 1 },
-    { grid: changed(4, 'H'), reason: 'Row 2, column 1 is never a Heart', cell: 4 },
-    { grid: changed(7, 'A'), reason: 'Row 2, column 4 is never an Axe', cell: 7 },
-    { grid: changed(14, 'W'), reason: 'Row 4, column 3 is never Holy Water', cell: 14 },
+    { grid: ' '.repeat(16), reason: 'Row 2, column 1 is never blank', cells: [4] },
+    { grid: changed(1, 'A'), reason: 'Row 1, column 2 is blank in every password', cells: [1] },
+    { grid: changed(4, 'H'), reason: 'Row 2, column 1 is never a Heart', cells: [4] },
+    { grid: changed(7, 'A'), reason: 'Row 2, column 4 is never an Axe', cells: [7] },
+    { grid: changed(14, 'W'), reason: 'Row 4, column 3 is never Holy Water', cells: [14] },
     // Level value 1; then level value 0 with the code sum 1.
     { grid: changed(5, 'A'),
-      reason: 'No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3', cell: -1 },
-    { grid: 'H  A' + 'A  H' + ' H  ' + ' H  ', reason: 'No name gives this grid for level 1', cell: -1 },
+      reason: 'No level has these icons in row 2, column 2, row 3, column 4 and row 4, columns 1 and 3',
+      cells: [5, 11, 12, 14] },
+    { grid: 'H  A' + 'A  H' + ' H  ' + ' H  ', reason: 'No name gives this grid for level 1', cells: [] },
   ];
   for (const c of cases) {
     await setGrid(page, c.grid);
     const v = await verdictOf(page);
     if (c.reason === undefined) {
-      assert.deepEqual(v, { level: c.level, name: c.name, yours: null, text: c.text, cell: -1 }, c.grid);
+      assert.deepEqual(v, { level: c.level, name: c.name, yours: null, text: c.text, cells: [] }, c.grid);
     } else {
-      assert.deepEqual(v, { level: '', name: '', yours: null, text: `Not a password: ${c.reason}.`, cell: c.cell },
+      assert.deepEqual(v, { level: '', name: '', yours: null, text: `Not a password: ${c.reason}.`, cells: c.cells },
                        c.grid);
       // Every reason one sentence, in the same style: a capital first, the
       // player's words ("value" is the engine's), no stop of its own.
@@ -156,6 +162,32 @@ test('grids worked out by hand: their verdicts and the cell each reason names', 
   }
   assert.deepEqual(nativeGrids('3')[0], [...changed(3, 'A')].map((c) => c.trim()));
   await close();
+});
+
+// The grid set is the page's state, in its address: a reload (a phone
+// bringing the tab back) keeps it, a link carries it, Clear takes it out.
+test('the grid set is kept in the address: a reload and a link bring it back', async () => {
+  const { page, close } = await openCheck();
+  await type(page, 'Simon');
+  const level3 = nativeGrids('Simon')[2].map((c) => c || ' ').join('');
+  await setGrid(page, level3);
+  const carried = (at) => at.evaluate(() => new URLSearchParams(location.hash.slice(1)).get('check') ?? '');
+  await until(async () => (await carried(page)) === level3.replaceAll(' ', '-'), 'the grid in the address');
+  const link = await page.evaluate(() => location.href);
+  const restored = async (at, how) => {
+    await at.waitFor(() => document.querySelectorAll('#check button[data-cell]').length === 16);
+    assert.deepEqual(await cellsOf(at), [...level3].map((c) => c.trim()), how);
+    assert.equal((await verdictOf(at)).text, 'This is your level 3 password.', how);
+  };
+  await page.reload();
+  await waitForBoards(page);
+  await restored(page, 'reload');
+  await page.click('#check-clear');
+  await until(async () => (await carried(page)) === '', 'the grid gone from the address');
+  await close();
+  const other = await browser.newContext();
+  await restored(await openPage(other, link), 'link');
+  await other.close();
 });
 
 test('the keyboard: one tab stop, arrow keys, and keys that set a cell', async () => {
@@ -217,7 +249,7 @@ test('a tap moves a cell on; Clear empties the grid', async () => {
   await page.click('#check-clear');
   assert.deepEqual(await cellsOf(page), Array(16).fill(''));
   // Cleared, it starts over and asks again.
-  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cell: -1, text: asking });
+  assert.deepEqual(await verdictOf(page), { level: '', name: '', yours: null, cells: [], text: asking });
   await close();
 });
 

@@ -1,7 +1,7 @@
 // One board large: each board is a control that the keyboard reaches; it
 // opens in a dialog with its level, the name and big cells, and closes back
 // to the board that opened it.
-import { focus, launch, openPage, serve, shownGrids, textOf, type, unless } from './browser.mjs';
+import { closingLarge, focus, launch, openPage, serve, shownGrids, textOf, type, unless } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -57,12 +57,13 @@ for (const way of ways) {
       found.map((c) => Math.min(c.getBoundingClientRect().width, c.getBoundingClientRect().height)));
     assert.ok(Math.min(...sizes) >= 64, `cells of ${Math.min(...sizes)} px at 375 px`);
 
-    if (way.close === 'Escape')
-      await page.press('Escape');
-    else if (way.close === 'the close button')
-      await page.click('#large-close');
-    else
-      await page.mouse(5, 5);
+    await closingLarge(page, () => {
+      if (way.close === 'Escape')
+        return page.press('Escape');
+      if (way.close === 'the close button')
+        return page.click('#large-close');
+      return page.mouse(5, 5);
+    });
     assert.ok(!(await page.$eval('dialog#large', (d) => d.open)));
     assert.equal(await focusedLevel(), String(way.level));
   });
@@ -182,8 +183,7 @@ test('opening a board large adds a history entry: Back closes it and never leave
   const isOpen = () => at.evaluate(() => document.getElementById('large').open);
   await at.click('[data-level="2"] button');
   assert.deepEqual([await isOpen(), await at.evaluate(() => history.length)], [true, entries + 1]);
-  await at.evaluate(() => history.back());
-  await at.waitFor(() => !document.getElementById('large').open);
+  await closingLarge(at, () => at.evaluate(() => history.back()));
   assert.equal(await at.evaluate(() => location.href), address);
   assert.equal(await at.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level), '2');
   await at.evaluate(() => history.forward());
@@ -218,8 +218,7 @@ test('Previous and Next go through the levels in the view; none before level 1, 
   }
   assert.equal(await at.evaluate(() => document.activeElement.id), 'large-previous');
   assert.equal(await at.evaluate(() => history.length), entries);
-  await at.evaluate(() => history.back());
-  await at.waitFor(() => !document.getElementById('large').open);
+  await closingLarge(at, () => at.evaluate(() => history.back()));
   assert.equal(await at.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level), '15');
   await own.close();
 });

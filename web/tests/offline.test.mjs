@@ -2,13 +2,12 @@
 // network; a new build's files replace the old ones all at once, and a file
 // of another build is never kept; two builds in two folders of one host keep
 // their own files and names; the manifest and its icons.
-import { launch, openPage, serve, siteDir, type, unless, valueOf, waitForBoards } from './browser.mjs';
+import { launch, openPage, scratch, serve, siteDir, type, unless, valueOf, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
 let browser;
@@ -19,7 +18,7 @@ after(() => browser?.close());
 
 // A copy of the site, to change as a new build would.
 function siteCopy() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-site-'));
+  const dir = scratch('site');
   fs.cpSync(siteDir, dir, { recursive: true });
   return dir;
 }
@@ -203,7 +202,7 @@ test('two builds in two folders of one host keep their own offline copies and th
      { timeout: 60000, ...unless('serviceWorker') }, async () => {
   // A build at /quillmap/ and a preview of the next beside it, in a folder
   // inside its folder, as a host of both serves them.
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-host-'));
+  const root = scratch('host');
   const main = path.join(root, 'quillmap');
   fs.cpSync(siteDir, main, { recursive: true });
   fs.cpSync(siteDir, path.join(main, 'next'), { recursive: true });
