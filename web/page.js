@@ -245,7 +245,7 @@ function finish(page, firstRow) {
       if (page.latest !== null)
         page.offerReport(page.latest.report, true);
       buildLegend(byId('legend'), passwords.icons);
-      setUpLanguages();
+      page.languages = setUpLanguages();
     },
     () => {
       page.check = setUpCheck(passwords, () => input.value,
@@ -280,7 +280,8 @@ function run(passwords) {
   };
   // The check's grid stays in the address until the check is set up.
   page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed,
-                                     check: page.check ? page.check.kept() : readAddress(location.hash).check }));
+                                     check: page.check ? page.check.kept() : readAddress(location.hash).check }),
+                             () => page.languages?.());
   page.offerReport = setUpDownload(page.download);
   // The first row of boards is drawn before the first paint; the rest, the
   // legend and the check just after it: on a slow phone the first layout

@@ -78,10 +78,14 @@ function keysOfScripts(english) {
 // The script that sends a first visit to the root on to the language the
 // browser puts first, if the site has it, and any later one to the language
 // the player picked; it runs before anything shows, and hides the page
-// while it goes. `folders` are the other languages' tags.
+// while it goes. A language just picked in this tab is one whose page has
+// not opened yet: the root, picked, stays. `folders` are the other
+// languages' tags.
 function languageChoice(folders) {
-  return `(()=>{const o=${JSON.stringify(folders)};try{const k=\`quillmap.language \${location.pathname.replace(/[^/]*$/,"")}\`;` +
-    'let t=localStorage.getItem(k);if(t===null&&localStorage.getItem(`${k} offered`)===null){' +
+  return `(()=>{const o=${JSON.stringify(folders)};try{const f=location.pathname.replace(/[^/]*$/,""),` +
+    'k=`quillmap.language ${f}`;' +
+    'let t=sessionStorage.getItem(`quillmap.language picked ${f}`)===null?localStorage.getItem(k):"en";' +
+    'if(t===null&&localStorage.getItem(`${k} offered`)===null){' +
     'localStorage.setItem(`${k} offered`,"1");for(const l of navigator.languages??[]){const p=l.toLowerCase(),' +
     'f=["en",...o].find(a=>a.toLowerCase()===p)??["en",...o].find(a=>a.split("-")[0]===p.split("-")[0]);if(f){t=f;break}}}' +
     'if(o.includes(t)){document.documentElement.hidden=true;' +
@@ -123,7 +127,7 @@ function build(siteRoot, version, noscript, ...stylesheets) {
     const fill = (template) => withTexts(template, catalogue)
       .replaceAll('@LANG@', tag)
       .replaceAll('@SITE@', up)
-      .replace('@ROOT@', up || './')
+      .replaceAll('@ROOT@', up || './')
       .replaceAll('@VERSION@', version)
       .replace('@ALTERNATES@', alternates.join('\n'))
       .replace('@LANGUAGE_LIST@', list.join(''))
