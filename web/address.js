@@ -108,16 +108,19 @@ export function titleFor(shown) {
 // history entry) and `typed`, the text the player last typed (null while
 // the field holds only what an address put there), to storage, a
 // moment after the last change, and at once when the page is left: browsers
-// limit how often a page may rewrite its address.
-export function stateKeeper(currentState) {
+// limit how often a page may rewrite its address. `written()` is called once
+// the address has changed.
+export function stateKeeper(currentState, written = () => {}) {
   let timer = 0;
   function write() {
     clearTimeout(timer);
     timer = 0;
     const state = currentState();
     const address = addressOf(state);
-    if (address !== location.hash)
+    if (address !== location.hash) {
       history.replaceState(history.state, '', address === '' ? location.pathname + location.search : address);
+      written();
+    }
     if (state.typed !== null)
       rememberName(state.typed);
     // For the tests: each time the state is written.

@@ -1,13 +1,16 @@
 // The first visit to the site's root goes on to the language that the
 // browser puts first, if the site has it, and any later one to the language
-// the player picked from the footer (languages.js keeps it). The site's
-// languages are the page's alternates, which stand above this script. It
-// runs before anything shows, and hides the page while it goes. A classic
+// the player picked from the footer (languages.js keeps it). A language
+// just picked in this tab is one whose page has not opened yet: the root,
+// picked, stays. The site's languages are the page's alternates, which
+// stand above this script. It runs before anything shows, and hides the page
+// while it goes. A classic
 // script in the root's page, which the build minifies, puts in and names in
 // the policy by its hash (pages.mjs).
 (() => {
   try {
-    const key = `quillmap.language ${location.pathname.replace(/[^/]*$/, '')}`;
+    const root = location.pathname.replace(/[^/]*$/, '');
+    const key = `quillmap.language ${root}`;
     const own = document.documentElement.lang;
     const folders = new Map();
     for (const link of document.querySelectorAll('link[rel="alternate"][hreflang]')) {
@@ -16,7 +19,8 @@
     }
     const tags = [...folders.keys()];
     const primary = (tag) => tag.toLowerCase().split('-')[0];
-    let chosen = localStorage.getItem(key);
+    let chosen =
+      sessionStorage.getItem(`quillmap.language picked ${root}`) === null ? localStorage.getItem(key) : own;
     if (chosen === null && localStorage.getItem(`${key} offered`) === null) {
       localStorage.setItem(`${key} offered`, '1');
       for (const wanted of navigator.languages ?? []) {

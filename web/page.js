@@ -209,7 +209,7 @@ function finish(page, firstRow) {
       if (page.latest !== null)
         page.offerReport(page.latest.report, page.latest.shown, true);
       buildLegend(byId('legend'), passwords.icons);
-      setUpLanguages();
+      page.languages = setUpLanguages();
     },
     () => {
       page.check = setUpCheck(passwords, () => input.value,
@@ -261,10 +261,14 @@ function run(passwords) {
       onShow: (n) => markReached(page, n),
     }),
     // The check's grid stays in the address until the check is set up.
+    // Once the address has changed, the language links follow it.
     keeper: stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed,
-                                 check: page.check ? page.check.kept() : readAddress(location.hash).check })),
+                                 check: page.check ? page.check.kept() : readAddress(location.hash).check }),
+                        () => page.languages?.()),
     offerReport: setUpDownload(byId('download')),
     check: null,
+    // follow() of the language list, once it is set up.
+    languages: null,
     // A level the page has: 1 to levelCount, else null.
     levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
   };

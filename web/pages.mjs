@@ -116,7 +116,7 @@ function build(siteRoot, version, list, bundle, firstVisit, noscript, ...stylesh
     const fill = (template) => withTexts(template, catalogue)
       .replaceAll('@LANG@', tag)
       .replaceAll('@SITE@', up)
-      .replace('@ROOT@', up || './')
+      .replaceAll('@ROOT@', up || './')
       .replaceAll('@VERSION@', version)
       .replaceAll('@REPORT_FILE@', escaped(reportFileOf('', { empty: catalogue['file.empty'] })))
       .replace('@ALTERNATES@', alternates.join('\n'))

@@ -1,8 +1,9 @@
 // The service worker: keeps this build's files so that the page opens and
-// works with no network. It takes the files that every language shares when
-// it is installed, and a language's page and manifest (the files in its
-// folder, and the root's for English) once that page is opened: with the
-// worker's install, or later. One cache per build, named for the build's hash;
+// works with no network. It takes the files that every language shares, and
+// the pages open, when it is installed; the other languages' pages and
+// manifests (the files in their folders, and the root's for English) once a
+// page asks for them, when it is idle after its first visit, or when one of
+// them is opened. One cache per build, named for the build's hash;
 // a file goes into it only if its bytes are this build's, so the cache never
 // mixes two builds. A new build's worker fills its own cache and takes over
 // once no page of the old build is open; then the old cache goes.
@@ -67,6 +68,26 @@ self.addEventListener('activate', (event) => {
     }
     await self.clients.claim();
   })());
+});
+
+// Every file of the build that is not kept yet: a page asks for them when
+// it has nothing else to do. One that cannot come now (the network gone)
+// comes when it is next opened.
+async function keepTheRest() {
+  const cache = await caches.open(cacheName);
+  const kept = new Set((await cache.keys()).map((request) => nameOf(request.url)));
+  await Promise.all(Object.keys(files).filter((name) => !kept.has(name)).map(async (name) => {
+    try {
+      await cache.put(name, await fileOfBuild(name, files[name]));
+    } catch {
+      // kept later, if ever
+    }
+  }));
+}
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'keep the rest')
+    event.waitUntil(keepTheRest());
 });
 
 // A file of the site from the cache; one not kept yet (a language's page

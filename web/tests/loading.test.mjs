@@ -5,7 +5,8 @@
 // says what is wrong and offers no control; and all of it, the manifest, the
 // worker and the icons included, fits in 36 KiB with each file gzipped on
 // its own, as a server sends them.
-import { can, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, until, waitForBoards } from './browser.mjs';
+import { can, engine, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, type, unless, until,
+         waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { folderOf, languagesIn } from '../catalogues.mjs';
@@ -202,6 +203,28 @@ test('the page is styled before any other file has come', unless('beforeScripts'
     await waitForBoards(page);
     assert.deepEqual(await page.evaluate(() => window.harnessFirstLook),
                      { header: 'flex', levels: 'grid', scripts: can('renderBlocking') ? 'function' : 'undefined' });
+  } finally {
+    await context.close();
+    await slow.stop();
+  }
+});
+
+// Where the page paints before its scripts, a slow script is a page with
+// no boards: it says that the passwords are coming, until the first board.
+test('while the scripts are slow to come, the page says the passwords are coming', can('renderBlocking')
+  ? { skip: `${engine}: nothing is painted before the scripts` } : unless('beforeScripts'), async () => {
+  const slow = await serve(undefined, { hold: { '/quillmap.js': 2500 } });
+  const context = await browser.newContext({ width: 375, height: 667 });
+  const page = await context.newPage();
+  await page.beforeScripts(() => setTimeout(() => {
+    const coming = document.querySelector('.coming');
+    window.harnessComing = coming?.checkVisibility({ visibilityProperty: true }) ? coming.textContent : null;
+  }, 1500));
+  try {
+    await page.goto(`${slow.origin}/`);
+    await waitForBoards(page);
+    assert.equal(await page.evaluate(() => window.harnessComing), 'Working out the passwords…');
+    assert.equal(await page.$eval('.coming', (coming) => coming.checkVisibility()), false);
   } finally {
     await context.close();
     await slow.stop();

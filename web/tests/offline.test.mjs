@@ -2,7 +2,7 @@
 // network; a new build's files replace the old ones all at once, and a file
 // of another build is never kept; two builds in two folders of one host keep
 // their own files and names; the manifest and its icons.
-import { launch, openPage, scratch, serve, siteDir, type, unless, valueOf, waitForBoards } from './browser.mjs';
+import { launch, openPage, scratch, serve, siteDir, type, unless, until, valueOf, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -80,6 +80,24 @@ function updated(page) {
 }
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
+
+// The site's files that the worker keeps, as paths: all but itself.
+const siteFiles = (function walk(dir, at) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => (entry.isDirectory()
+    ? walk(path.join(dir, entry.name), `${at}${entry.name}/`)
+    : entry.name === 'sw.js' && at === '/' ? [] : [`${at}${entry.name}`]));
+})(siteDir, '/');
+const languageFolders = [...new Set(siteFiles.filter((name) => name.endsWith('/index.html'))
+  .map((name) => name.slice(0, -'index.html'.length)))];
+
+// Waits until the worker, asked once the page was idle, has kept every
+// file of the site, each language's page and manifest too.
+function allKept(page) {
+  return page.waitFor(async (count) => {
+    const names = await caches.keys();
+    return names.length === 1 && (await (await caches.open(names[0])).keys()).length === count;
+  }, siteFiles.length);
+}
 const served = (page, name) => page.evaluate((file) => fetch(file).then((r) => r.text()), name);
 
 test('after one visit it loads and works with no network', { timeout: 60000, ...unless('serviceWorker') }, async () => {
@@ -109,18 +127,15 @@ test('a first visit fetches each file once', { timeout: 60000, ...unless('servic
   const context = await newContext();
   try {
     const page = await visit(context, `${server.origin}/`);
-    const kept = await page.evaluate(() => caches.keys().then((names) => caches.open(names[0])).then((cache) => cache.keys()).then((requests) => requests.length));
+    await allKept(page);
     const counts = {};
     for (const name of server.served)
       counts[name] = (counts[name] ?? 0) + 1;
     const favicon = '/icon-192.png';
     assert.ok((counts[favicon] ?? 0) <= 2, server.served.join(' '));
     assert.deepEqual(Object.entries(counts).filter(([name, n]) => n > 1 && name !== favicon), [], server.served.join(' '));
-    // Every file that the languages share and the English page's own kept
-    // (the worker not), each fetched by the page or the worker.
-    const site = fs.readdirSync(siteDir).filter((name) => name !== 'sw.js' && fs.statSync(path.join(siteDir, name)).isFile());
-    assert.equal(kept, site.length);
-    assert.deepEqual(site.filter((name) => !(counts[`/${name}`] >= 1)), [], server.served.join(' '));
+    // Every file kept, each fetched by the page or the worker.
+    assert.deepEqual(siteFiles.filter((name) => !(counts[name] >= 1)), [], server.served.join(' '));
   } finally {
     await context.close();
     await server.stop();
@@ -161,28 +176,50 @@ test('a new build replaces the kept files all at once, and a file of another bui
   fs.rmSync(dir, { recursive: true });
 });
 
-// A language's page is kept once opened: with the worker's install, or
-// later, and the others are not fetched for it.
-test('each language\'s page works offline once it has been opened', { timeout: 60000, ...unless('serviceWorker') },
+// After one visit, in any language, every language's page opens offline,
+// its grids worked out there; the list's links lead to pages that open.
+test('after one visit, every language\'s page works offline', { timeout: 90000, ...unless('serviceWorker') },
      async () => {
   const server = await serve();
   const context = await newContext();
   try {
     const page = await visit(context, `${server.origin}/es/`);
-    await page.goto(`${server.origin}/fr/#name=Simon`);
-    await waitForBoards(page);
-    const kept = await page.evaluate(async () => (await (await caches.open((await caches.keys())[0])).keys())
-      .map((request) => new URL(request.url).pathname));
-    assert.deepEqual(kept.filter((name) => name.endsWith('index.html')).sort(), ['/es/index.html', '/fr/index.html']);
+    await allKept(page);
     await server.stop();
-    for (const [language, address] of [['es', '/es/#name=Trevor'], ['fr', '/fr/#name=Simon']]) {
-      await page.goto(`${server.origin}${address}`);
+    for (const folder of languageFolders) {
+      await page.goto(`${server.origin}${folder}#name=Trevor`);
       await waitForBoards(page);
-      assert.equal(await page.evaluate(() => document.documentElement.lang), language);
+      const lang = await page.evaluate(() => document.documentElement.lang);
+      assert.equal(folder === '/' ? 'en' : folder.slice(1, -1), lang);
       const grids = await page.$$eval('[data-level]', (boards) =>
         boards.map((b) => [...b.querySelectorAll('[data-icon]')].map((c) => c.dataset.icon)));
-      assert.deepEqual(grids, gridsOf(nativeReport(address.split('=')[1])), language);
+      assert.deepEqual(grids, gridsOf(nativeReport('Trevor')), folder);
     }
+  } finally {
+    await context.close();
+    await server.stop();
+  }
+});
+
+// Offline, a language whose page is not kept yet cannot open; picked from
+// the list, it is not remembered, and the root still opens.
+test('a language picked offline whose page cannot open never becomes the root\'s', { timeout: 60000,
+                                                                                  ...unless('serviceWorker') },
+     async () => {
+  const server = await serve();
+  const context = await newContext();
+  try {
+    const page = await visit(context, `${server.origin}/`);
+    await allKept(page);
+    await page.evaluate(async () => (await caches.open((await caches.keys())[0])).delete('ja/index.html'));
+    await server.stop();
+    const root = await page.url();
+    await page.click('footer nav.languages a[hreflang="ja"]');
+    await until(async () => (await page.url().catch(() => root)) !== root, 'the way to the Japanese page');
+    const again = await context.newPage();
+    await again.goto(`${server.origin}/`);
+    await waitForBoards(again);
+    assert.deepEqual(await again.evaluate(() => [location.pathname, document.documentElement.lang]), ['/', 'en']);
   } finally {
     await context.close();
     await server.stop();
@@ -210,11 +247,15 @@ test('two builds in two folders of one host keep their own offline copies and th
   const server = await serve(root);
   const context = await newContext();
 
-  let page = await openPage(context, `${server.origin}/quillmap/#name=Simon`);
+  let page = await openPage(context, `${server.origin}/quillmap/`);
+  await type(page, 'Simon');
+  await page.waitFor(() => location.hash === '#name=Simon');
   await activeIn(page, '/quillmap/');
   const [first] = await cacheNames(page);
   await page.close();
-  page = await openPage(context, `${server.origin}/quillmap/next/#name=Trevor`);
+  page = await openPage(context, `${server.origin}/quillmap/next/`);
+  await type(page, 'Trevor');
+  await page.waitFor(() => location.hash === '#name=Trevor');
   await activeIn(page, '/quillmap/next/');
   const names = await cacheNames(page);
   assert.equal(names.length, 2, names.join(', '));
@@ -240,6 +281,14 @@ test('it can be installed: a manifest, its icons and a favicon of its own', asyn
   const manifest = JSON.parse(fs.readFileSync(path.join(siteDir, 'manifest.webmanifest'), 'utf8'));
   assert.equal(manifest.display, 'standalone');
   assert.equal(manifest.start_url, './');
+  // Each language's app spans the whole site, its language list with it,
+  // and says its language.
+  for (const folder of languageFolders) {
+    const own = JSON.parse(fs.readFileSync(path.join(siteDir, folder, 'manifest.webmanifest'), 'utf8'));
+    const base = new URL(`${folder}manifest.webmanifest`, 'http://site.example');
+    assert.equal(new URL(own.scope, base).pathname, '/', folder);
+    assert.equal(own.lang, folder === '/' ? 'en' : folder.slice(1, -1), folder);
+  }
   for (const key of ['name', 'short_name', 'theme_color', 'background_color'])
     assert.ok(manifest[key], key);
   const sizes = manifest.icons.map((icon) => {
