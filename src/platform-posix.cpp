@@ -142,6 +142,8 @@ void awaitQuiet(int fd) {
 constexpr unsigned keptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
                                FS_NOATIME_FL | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL |
                                FS_NOCOW_FL | FS_DAX_FL | FS_PROJINHERIT_FL;
+#else
+constexpr unsigned keptFlags = 0;
 #endif
 
 // The file flags of the file open at `fd`; none where the file system has
@@ -244,11 +246,9 @@ bool keepsAll(int fd, const struct stat& old, unsigned flags) {
 #ifdef __linux__
     if (fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0)
         return false;
+#endif
     if (flags != 0 && (flags & ~fileFlags(fd)) != 0)
         return false;
-#else
-    (void)flags;
-#endif
     struct stat made {};
     if (fstat(fd, &made) != 0)
         return false;
@@ -288,10 +288,13 @@ bool withinSizeLimit(std::size_t size) {
 
 // Rewrites the file open at `fd` from its start and cuts it to `size`, and
 // closes it. Runs at once take turns: each holds a lock on the file from
-// before its first byte until it is closed, after the cut. Nothing is
-// overwritten until the whole text is known to fit: within the file size
-// limit, and in blocks reserved for it, where the file system can reserve
-// them (one that cannot is no reason to refuse).
+// before its first byte until it is closed, after the cut (where the file
+// system has no locks, it goes on without). Nothing is overwritten until the
+// whole text is known to fit: within the file size limit, and in blocks
+// reserved for it, where the file system can reserve them (one that cannot
+// is no reason to refuse). fallocate, not posix_fallocate, whose fallback
+// writes to the file; FALLOC_FL_KEEP_SIZE, so that a failure leaves the
+// file's length as it was.
 Replaced writeInPlace(int fd, const char* text, std::size_t size) {
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -348,11 +351,7 @@ Replaced replace(const char* path, const char* text, std::size_t size, int oldFd
             return writeInPlace(oldFd, text, size);
         return closing(oldFd, Replaced::refused);
     }
-#ifdef __linux__
     const unsigned flags = first ? 0 : fileFlags(oldFd) & keptFlags;
-#else
-    const unsigned flags = 0;
-#endif
     if (!first && !keepsAll(fd, old, flags)) {
         close(fd);
         unlink(temp.data());
