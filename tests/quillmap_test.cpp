@@ -607,7 +607,7 @@ TEST(Program, AKillAtAnyMomentLeavesAWholeReportAtItsName) {
     const auto step = whole / 40;
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<Clock::rep> jitter(-step.count(), step.count());
-    for (int kill = 0; kill < 40; ++kill) {
+    for (int kill = 0; kill < 100; ++kill) {
         for (const std::string& name : leftovers(scratch))
             fs::remove(scratch.dir / name);
         writeFile(scratch.report(), old);
