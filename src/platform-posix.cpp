@@ -262,17 +262,17 @@ bool keepsAll(int fd, const struct stat& old, unsigned flags) {
            (made.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// Opens the regular file that lstat saw as `old` for writing: without
-// following a link, without blocking (a FIFO swapped in meanwhile is not
-// waited on), without creating or truncating anything. -1 when it may not
-// be written or is no longer that file.
-int openOld(const char* path, const struct stat& old) {
+// Opens the regular file at `path`, which lstat saw as `old`, for writing:
+// without following a link, without blocking (a FIFO swapped in meanwhile is
+// not waited on), without creating or truncating anything. `old` becomes
+// what was opened: another run may have renamed its report over the name
+// meanwhile, which is as good an old report. -1 when it may not be written
+// or is no regular file.
+int openOld(const char* path, struct stat& old) {
     const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != old.st_dev ||
-        opened.st_ino != old.st_ino) {
+    if (fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
         close(fd);
         return -1;
     }
