@@ -351,7 +351,9 @@ Replaced replace(const char* path, const char* text, std::size_t size, int oldFd
             return writeInPlace(oldFd, text, size);
         return closing(oldFd, Replaced::refused);
     }
-    const unsigned flags = first ? 0 : fileFlags(oldFd) & keptFlags;
+    unsigned flags = 0;
+    if (!first)
+        flags = fileFlags(oldFd) & keptFlags;
     if (!first && !keepsAll(fd, old, flags)) {
         close(fd);
         unlink(temp.data());
