@@ -168,7 +168,7 @@ void expectSameModes(const termios& found, const termios& left) {
 // Every case drives a pseudo-terminal: where there is none, each skips,
 // saying why.
 class WaitForKey : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const std::string why = noPseudoTerminal(); !why.empty())
             GTEST_SKIP() << why;

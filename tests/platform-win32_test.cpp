@@ -95,7 +95,7 @@ pid_t start(const Pty& pty, const fs::path& dir, const char* out = nullptr) {
 // Every case drives a pseudo-terminal: where there is none, each skips,
 // saying why.
 class WaitForKey : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const std::string why = noPseudoTerminal(); !why.empty())
             GTEST_SKIP() << why;
