@@ -168,7 +168,17 @@ void expectSameModes(const termios& found, const termios& left) {
     EXPECT_EQ(found.c_cc[VTIME], left.c_cc[VTIME]);
 }
 
-TEST(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
+// Every case drives a pseudo-terminal: where there is none, each skips,
+// saying why.
+class WaitForKey : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string why = noPseudoTerminal(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+};
+
+TEST_F(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
     const struct {
         const char* what;
         std::string typed;
@@ -195,7 +205,7 @@ TEST(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
 // The test holds only where the pieces came within the wait's 50 ms: on a
 // loaded machine the test's own pause can stretch past that, and then that
 // try proves nothing and another is made.
-TEST(WaitForKey, AKeySentInPiecesIsReadWhole) {
+TEST_F(WaitForKey, AKeySentInPiecesIsReadWhole) {
     for (int attempt = 0;; ++attempt) {
         ASSERT_LT(attempt, 20) << "the pieces never came within 25 ms of each other";
         Pty pty;
@@ -217,7 +227,7 @@ TEST(WaitForKey, AKeySentInPiecesIsReadWhole) {
 
 // `echo bob | quillmap`: the name came from the pipe, the key comes from
 // the terminal, and the rest of the pipe is left alone.
-TEST(WaitForKey, WithInputFromAPipeTheKeyComesFromTheTerminal) {
+TEST_F(WaitForKey, WithInputFromAPipeTheKeyComesFromTheTerminal) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     const termios found = pty.modes();
@@ -246,7 +256,7 @@ TEST(WaitForKey, WithInputFromAPipeTheKeyComesFromTheTerminal) {
 // is no wait, and the terminal is left as it was, input typed ahead too. The
 // same when the prompt went to another terminal than the one the key would
 // come from.
-TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminalOrAnother) {
+TEST_F(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminalOrAnother) {
     const Pty other;
     ASSERT_GE(other.slave, 0);
     const struct {
@@ -295,7 +305,7 @@ TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminalOrAnother) {
     }
 }
 
-TEST(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
+TEST_F(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
     const struct {
         const char* what;
         int signal;
@@ -320,7 +330,7 @@ TEST(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
 
 // nohup, or a job that a script starts in the background: a signal ignored
 // when the program starts stays ignored through the wait.
-TEST(WaitForKey, ASignalIgnoredAtTheStartStaysIgnored) {
+TEST_F(WaitForKey, ASignalIgnoredAtTheStartStaysIgnored) {
     const struct {
         const char* what;
         int signal;
@@ -343,7 +353,7 @@ TEST(WaitForKey, ASignalIgnoredAtTheStartStaysIgnored) {
     }
 }
 
-TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
+TEST_F(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     const termios found = pty.modes();
@@ -365,7 +375,7 @@ TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
 
 // The moments that no timing from outside can hit: the restore is made to
 // fail once with EINTR, or Ctrl-Z comes right after it.
-TEST(WaitForKey, TheModesComeBackWhateverMeetsTheirRestore) {
+TEST_F(WaitForKey, TheModesComeBackWhateverMeetsTheirRestore) {
     const struct {
         const char* what;
         RestoreFault fault;
@@ -403,7 +413,7 @@ TEST(WaitForKey, TheModesComeBackWhateverMeetsTheirRestore) {
 
 // A terminal on standard output that is not the controlling one: there is
 // no terminal to read a key from.
-TEST(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
+TEST_F(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     const pid_t pid = fork();

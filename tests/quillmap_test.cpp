@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -96,12 +98,20 @@ struct Start {
     void (*prepare)() = nullptr;
 };
 
+// The harness's own files, a run's standard input, output and errors, in a
+// folder of their own: the folder under test may be one that its user
+// cannot write to.
+const fs::path& harnessFolder() {
+    static const Scratch folder;
+    return folder.dir;
+}
+
 // Runs the program in `scratch` with `input` as standard input, in a session
 // of its own, so that it has no controlling terminal.
 Outcome runOnce(const Scratch& scratch, const std::string& input, const Start& start) {
-    const fs::path in = scratch.dir / "stdin.bin";
-    const fs::path out = start.outputToReport ? scratch.report() : scratch.dir / "console.bin";
-    const fs::path err = scratch.dir / "stderr.bin";
+    const fs::path in = harnessFolder() / "stdin.bin";
+    const fs::path out = start.outputToReport ? scratch.report() : harnessFolder() / "console.bin";
+    const fs::path err = harnessFolder() / "stderr.bin";
     writeFile(in, input);
     const char* inPath = start.inPath != nullptr ? start.inPath : in.c_str();
     const pid_t pid =
@@ -265,6 +275,25 @@ void terminalReadFails() {
     kill(other, SIGKILL);
 }
 
+// Why the steps of terminalReadFails() above cannot get a pseudo-terminal here (a
+// build chroot without /dev/pts), or nothing where they can.
+std::string noTerminalHere() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        const std::string why = std::strerror(errno);
+        if (master >= 0)
+            close(master);
+        return "no pseudo-terminal here (posix_openpt: " + why + ")";
+    }
+    const int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+    const std::string why = std::strerror(errno);
+    close(master);
+    if (tty < 0)
+        return "no pseudo-terminal here (" + why + "; is /dev/pts mounted?)";
+    close(tty);
+    return {};
+}
+
 constexpr const char* couldNotOpen = "\nCouldn't open 'quillmap_output.txt' Aborting...\n";
 constexpr const char* couldNotWrite = "\nCouldn't write 'quillmap_output.txt' Aborting...\n";
 
@@ -387,10 +416,17 @@ TEST(Program, AReadErrorWritesNothing) {
         {"a folder as standard input", {.inPath = "."}},
         {"a terminal that fails reads (EIO)", {.prepare = terminalReadFails}},
     };
+    std::string skipped;
     for (const auto& c : cases) {
         if (crlf)
             GTEST_SKIP() << "under Wine a folder as standard input fails as a closed one does "
                             "(EINVAL), and a Windows console has no background jobs";
+        if (c.start.prepare == terminalReadFails) {
+            if (const std::string why = noTerminalHere(); !why.empty()) {
+                skipped += std::string(c.what) + ": " + why;
+                continue;
+            }
+        }
         Scratch scratch;
         writeFile(scratch.report(), "old report\n");
         const Outcome outcome = run(scratch, "Quill\n", c.start);
@@ -399,6 +435,8 @@ TEST(Program, AReadErrorWritesNothing) {
         EXPECT_EQ(outcome.errors, asWritten("\nCouldn't read the name Aborting...\n")) << c.what;
         EXPECT_EQ(readFile(scratch.report().c_str()), "old report\n") << c.what;
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Runs at once in one folder, with names of different lengths: every one
