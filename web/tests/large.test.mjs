@@ -253,6 +253,17 @@ for (const { width, height, textSize } of largeTextScreens) {
     assert.deepEqual([seen.out, seen.sideways], [[], false], 'all of it in the view');
     assert.ok(Math.min(...seen.steps) >= 44, `the steps ${seen.steps} px`);
     assert.ok(seen.nameGap === null || seen.nameGap >= 2, `"Name:" ${seen.nameGap} px from the name`);
+    // Turned, the column beside the grid scrolls to Close, and the grid
+    // stays whole beside it.
+    if (width > height) {
+      const end = await at.evaluate(() => {
+        const dialog = document.getElementById('large');
+        dialog.scrollTop = dialog.scrollHeight;
+        const whole = (b) => b.top >= 0 && b.left >= 0 && b.bottom <= innerHeight && b.right <= innerWidth;
+        return ['.large-grid', '#large-close'].map((selector) => whole(dialog.querySelector(selector).getBoundingClientRect()));
+      });
+      assert.deepEqual(end, [true, true], 'scrolled to its end, the grid and Close');
+    }
     await context.close();
   });
 }
