@@ -279,7 +279,9 @@ test('every language\'s page asks for the on-screen keyboard to resize its conte
 });
 for (const folder of ['', 'ru/']) {
   test(`/${folder} at 375x667 with a 260 px keyboard up, as resizes-content makes it, level 1's board shows whole beside or under the field`,
-       needing('devtools', 'narrow'), async () => {
+       can('devtools') ? needing('narrow')
+         : { skip: `${engine}: a phone's screen and mobile viewport are emulated through the DevTools protocol alone` },
+       async () => {
     const { context, page } = await openAt({ width: 375, height: 667 }, undefined, folder);
     await page.cdp.send('Emulation.setDeviceMetricsOverride', { width: 375, height: 667, deviceScaleFactor: 2, mobile: true });
     await page.click('input#name');
