@@ -3,8 +3,9 @@
 // directory and without a terminal, then reports the ratio of their median
 // wall times, of their instruction counts over the whole process
 // (valgrind's callgrind, when it is installed) and of their peak memory.
-// The target: each at most 1.10 times the floor's.
-//   process_bench QUILLMAP FLOOR [RUNS]
+// The target: each at most 1.10 times the floor's. With `first`, each run
+// writes a first report: the one before it is removed.
+//   process_bench QUILLMAP FLOOR [RUNS [first]]
 #include "spawn-posix.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether each run writes a first report.
+bool firstReports = false;
+
 struct Sample {
     double seconds = 0;
     long peakKiB = 0;
@@ -32,6 +36,8 @@ struct Sample {
 // /dev/null and standard error to `errPath`, without a terminal.
 Sample runOnce(const std::vector<std::string>& args, const fs::path& dir, const fs::path& input,
                const char* errPath = "/dev/null") {
+    if (firstReports)
+        fs::remove(dir / "quillmap_output.txt");
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid =
         quillmap::spawnDetached(args, dir.c_str(), input.c_str(), "/dev/null", errPath);
@@ -79,10 +85,11 @@ long long instructions(const std::vector<std::string>& args, const fs::path& dir
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s QUILLMAP FLOOR [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s QUILLMAP FLOOR [RUNS [first]]\n", argv[0]);
         return 2;
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 500;
+    firstReports = argc > 4 && std::strcmp(argv[4], "first") == 0;
 
     std::string templ = (fs::temp_directory_path() / "quillmap-bench-XXXXXX").string();
     const fs::path dir = mkdtemp(templ.data());
@@ -123,8 +130,9 @@ int main(int argc, char** argv) {
         std::printf(" %16s", "(no valgrind)");
     std::printf(" %13.3f\n", peakRatio);
     const bool within = wallRatio <= 1.10 && peakRatio <= 1.10 && countRatio <= 1.10;
-    std::printf("%d runs each, alternating; target: wall time, instructions and peak memory at "
+    std::printf("%d runs each, alternating, %s; target: wall time, instructions and peak memory at "
                 "most 1.10 times the floor's: %s\n",
-                runs, within ? "met" : "NOT met");
+                runs, firstReports ? "each a first report" : "each over an old report",
+                within ? "met" : "NOT met");
     return within ? 0 : 1;
 }

@@ -12,8 +12,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 #include <termios.h>
@@ -129,22 +133,56 @@ void awaitQuiet(int fd) {
     }
 }
 
-// Writes `size` bytes to `file` and flushes them; false when any of it
-// failed. The flush is checked on its own, as the close may not report it.
-bool putAll(std::FILE* file, const char* text, std::size_t size) {
-    return std::fwrite(text, 1, size, file) == size && std::fflush(file) == 0 &&
-           std::ferror(file) == 0;
+// The old report's file flags (chattr's) that a new file may lack and that
+// are its user's to keep: secure deletion, undeletion, compression, sync,
+// nodump, noatime, no compression, data journaling, no tail merging, no
+// copy on write, DAX, project inheritance. Flags that every file gets (the
+// extent flag) or that the system sets (inline data) are no reason.
+#ifdef __linux__
+constexpr unsigned keptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                               FS_NOATIME_FL | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL |
+                               FS_NOCOW_FL | FS_DAX_FL | FS_PROJINHERIT_FL;
+#else
+constexpr unsigned keptFlags = 0;
+#endif
+
+// The file flags of the file open at `fd`; none where the file system has
+// none.
+unsigned fileFlags(int fd) {
+#ifdef __linux__
+    int flags = 0; // the kernel reads and writes an int, whatever the request's type says
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+        return static_cast<unsigned>(flags);
+#else
+    (void)fd;
+#endif
+    return 0;
 }
 
-// Whether the file carries what a new file beside it would not get: an
-// access ACL, or an attribute in the user or trusted name spaces. A
-// security label (security.selinux) is no reason: a new file gets the
+// Whether the current folder is append-only (chattr +a): a new name can be
+// made in it, but none removed nor renamed over.
+bool appendOnlyFolder() {
+#ifdef __linux__
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool appendOnly = (fileFlags(fd) & FS_APPEND_FL) != 0;
+    close(fd);
+    return appendOnly;
+#else
+    return false;
+#endif
+}
+
+// Whether the file open at `fd` carries what a new file beside it would not
+// get: an access ACL, or an attribute in the user or trusted name spaces.
+// A security label (security.selinux) is no reason: a new file gets the
 // folder's, as the old one did. Elsewhere than on Linux there is nothing to
 // look for.
-bool hasOwnAttributes(const char* path) {
+bool hasOwnAttributes(int fd) {
 #ifdef __linux__
     std::array<char, 4096> names{};
-    const ssize_t size = llistxattr(path, names.data(), names.size());
+    const ssize_t size = flistxattr(fd, names.data(), names.size());
     if (size < 0)
         return errno != ENOTSUP; // unknown: kept, by writing in place
     for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
@@ -155,23 +193,24 @@ bool hasOwnAttributes(const char* path) {
         at += name.size() + 1;
     }
 #else
-    (void)path;
+    (void)fd;
 #endif
     return false;
 }
 
 // Whether a failed create or rename means that this folder takes no new
 // name, or no rename onto this one: a folder its user may not add to, a
-// mount point (a bind-mounted file), another file system.
+// mount point (a bind-mounted file), another file system, a read-only one
+// (a container's read-only root with the report mounted writable).
 bool refusedByFolder(int error) {
-    return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV;
+    return error == EACCES || error == EPERM || error == EBUSY || error == EXDEV || error == EROFS;
 }
 
 // Creates a new file beside `path` under a name of its own, `path` and six
-// random letters, as a plain create would (0666 less the umask, a default
-// ACL applied); `temp` gets its name. -1, with errno set, when none can be
-// made.
-int createBeside(const char* path, std::array<char, 64>& temp) {
+// random letters, with the permission bits `mode` less the umask, as a
+// plain create would (a default ACL applied); `temp` gets its name. -1,
+// with errno set, when none can be made.
+int createBeside(const char* path, mode_t mode, std::array<char, 64>& temp) {
     constexpr std::string_view letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     timespec now{};
@@ -190,17 +229,26 @@ int createBeside(const char* path, std::array<char, 64>& temp) {
             temp[static_cast<std::size_t>(written) - 6 + i] =
                 letters[static_cast<std::size_t>((seed >> (10 + 6 * i)) % letters.size())];
         const int fd =
-            open(temp.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            open(temp.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-// Gives the new file the old one's owner, group and permission bits, as far
-// as we may (only root gives a file away; a user may give it one of their
-// groups), and whether it then has all three.
-bool takeOwnerAndModes(int fd, const struct stat& old) {
+// Whether the new file open at `fd` keeps all that the old one (`old`, its
+// file flags `flags`) had: no access ACL that the folder gave it and the old
+// file lacks (an old file with one is rewritten in place before this), the
+// old file's flags, and its owner, group and permission bits, given to it
+// as far as we may (only root gives a file away; a user may give it one of
+// their groups).
+bool keepsAll(int fd, const struct stat& old, unsigned flags) {
+#ifdef __linux__
+    if (fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0)
+        return false;
+#endif
+    if (flags != 0 && (flags & ~fileFlags(fd)) != 0)
+        return false;
     struct stat made {};
     if (fstat(fd, &made) != 0)
         return false;
@@ -214,22 +262,48 @@ bool takeOwnerAndModes(int fd, const struct stat& old) {
            (made.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// Rewrites the file that lstat saw as `old` in place and cuts it to `size`.
-// It is opened without following a link, without blocking (a FIFO swapped
-// in meanwhile is not waited on), without creating or truncating anything,
-// and written only when it is still that regular file.
-Replaced rewriteInPlace(const char* path, const char* text, std::size_t size,
-                        const struct stat& old) {
-    const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Opens the regular file at `path`, which lstat saw as `old`, for writing:
+// without following a link, without blocking (a FIFO swapped in meanwhile is
+// not waited on), without creating or truncating anything. `old` becomes
+// what was opened: another run may have renamed its report over the name
+// meanwhile, which is as good an old report. -1 when it may not be written
+// or is no regular file.
+int openOld(const char* path, struct stat& old) {
+    const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return Replaced::refused;
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != old.st_dev ||
-        opened.st_ino != old.st_ino) {
+        return -1;
+    if (fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
         close(fd);
-        return Replaced::refused;
+        return -1;
     }
-    std::FILE* file = fdopen(fd, "w"); // "w" neither creates nor truncates here
+    return fd;
+}
+
+// Whether a file of `size` bytes is within the file size limit (ulimit -f).
+bool withinSizeLimit(std::size_t size) {
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           size <= limit.rlim_cur;
+}
+
+// Rewrites the file open at `fd` from its start and cuts it to `size`, and
+// closes it. Runs at once take turns: each holds a lock on the file from
+// before its first byte until it is closed, after the cut (where the file
+// system has no locks, it goes on without). Nothing is overwritten until the
+// whole text is known to fit: within the file size limit, and in blocks
+// reserved for it, where the file system can reserve them (one that cannot
+// is no reason to refuse). fallocate, not posix_fallocate, whose fallback
+// writes to the file; FALLOC_FL_KEEP_SIZE, so that a failure leaves the
+// file's length as it was.
+Replaced writeInPlace(int fd, const char* text, std::size_t size) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    bool room = withinSizeLimit(size);
+#ifdef __linux__
+    room = room && (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 ||
+                    errno == EOPNOTSUPP || errno == ENOSYS);
+#endif
+    std::FILE* file = room ? fdopen(fd, "w") : nullptr; // "w" neither creates nor truncates here
     if (file == nullptr) {
         close(fd);
         return Replaced::failed;
@@ -239,41 +313,70 @@ Replaced rewriteInPlace(const char* path, const char* text, std::size_t size,
     return written && closed ? Replaced::inPlace : Replaced::failed;
 }
 
-// The replacement, once `path` is known to be a regular file we may write
-// (`old`) or no file at all (null).
-Replaced replace(const char* path, const char* text, std::size_t size, const struct stat* old) {
-    if (old != nullptr && hasOwnAttributes(path))
-        return rewriteInPlace(path, text, size, *old);
+// A first report in an append-only folder, where a new file beside it could
+// never be removed again: created at its name and written there. One that
+// another run made meanwhile is rewritten.
+Replaced createInPlace(const char* path, const char* text, std::size_t size) {
+    if (!withinSizeLimit(size))
+        return Replaced::failed;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat now {};
+    if (fd < 0 && errno == EEXIST && lstat(path, &now) == 0 && S_ISREG(now.st_mode))
+        fd = openOld(path, now);
+    return fd < 0 ? Replaced::refused : writeInPlace(fd, text, size);
+}
+
+// `answer`, once the old file open at `fd` (-1: none) is closed.
+Replaced closing(int fd, Replaced answer) {
+    if (fd >= 0)
+        close(fd);
+    return answer;
+}
+
+// The replacement, once `path` is known to be a regular file that we may
+// write, open at `oldFd` (`old`), or no file at all (-1). `oldFd` is closed.
+Replaced replace(const char* path, const char* text, std::size_t size, int oldFd,
+                 const struct stat& old) {
+    const bool first = oldFd < 0;
+    if (!first && hasOwnAttributes(oldFd))
+        return writeInPlace(oldFd, text, size);
+    if (appendOnlyFolder())
+        return first ? createInPlace(path, text, size) : writeInPlace(oldFd, text, size);
+    // The new file is never more open than the old one, even before its
+    // permissions are set.
     std::array<char, 64> temp{};
-    const int fd = createBeside(path, temp);
+    const int fd = createBeside(path, first ? 0666 : old.st_mode & 0777, temp);
     if (fd < 0) {
-        if (old != nullptr && refusedByFolder(errno))
-            return rewriteInPlace(path, text, size, *old);
-        return Replaced::refused;
+        if (!first && refusedByFolder(errno))
+            return writeInPlace(oldFd, text, size);
+        return closing(oldFd, Replaced::refused);
     }
-    if (old != nullptr && !takeOwnerAndModes(fd, *old)) {
+    unsigned flags = 0;
+    if (!first)
+        flags = fileFlags(oldFd) & keptFlags;
+    if (!first && !keepsAll(fd, old, flags)) {
         close(fd);
         unlink(temp.data());
-        return rewriteInPlace(path, text, size, *old);
+        return writeInPlace(oldFd, text, size);
     }
     std::FILE* file = fdopen(fd, "w");
     if (file == nullptr) {
         close(fd);
         unlink(temp.data());
-        return Replaced::refused;
+        return closing(oldFd, Replaced::refused);
     }
     const bool written = putAll(file, text, size);
     if (std::fclose(file) != 0 || !written) {
         unlink(temp.data());
-        return Replaced::failed;
+        return closing(oldFd, Replaced::failed);
     }
     if (std::rename(temp.data(), path) == 0)
-        return Replaced::renamed;
+        return closing(oldFd, Replaced::renamed);
     const int error = errno;
     unlink(temp.data());
-    if (old != nullptr && refusedByFolder(error))
-        return rewriteInPlace(path, text, size, *old);
-    return Replaced::failed;
+    if (!first && refusedByFolder(error))
+        return writeInPlace(oldFd, text, size);
+    return closing(oldFd, Replaced::failed);
 }
 
 } // namespace
@@ -284,7 +387,10 @@ Replaced replaceFile(const char* path, const char* text, std::size_t size) {
     const bool exists = lstat(path, &old) == 0;
     if (!exists && errno != ENOENT)
         return Replaced::refused;
-    if (exists && (!S_ISREG(old.st_mode) || access(path, W_OK) != 0))
+    if (exists && !S_ISREG(old.st_mode))
+        return Replaced::refused;
+    const int oldFd = exists ? openOld(path, old) : -1;
+    if (exists && oldFd < 0)
         return Replaced::refused;
     // A file size limit (ulimit -f) would end the program in the middle of
     // a write: ignored, it fails the write (EFBIG) instead.
@@ -293,7 +399,7 @@ Replaced replaceFile(const char* path, const char* text, std::size_t size) {
     sigemptyset(&ignore.sa_mask);
     struct sigaction previous {};
     sigaction(SIGXFSZ, &ignore, &previous);
-    const Replaced result = replace(path, text, size, exists ? &old : nullptr);
+    const Replaced result = replace(path, text, size, oldFd, old);
     sigaction(SIGXFSZ, &previous, nullptr);
     return result;
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -23,14 +22,6 @@ std::array<wchar_t, 64> widen(const char* path) {
     return wide;
 }
 
-// Writes `size` bytes to `file` and flushes them; false when any of it
-// failed. The flush is checked on its own, as not every C runtime reports
-// it from the close (Wine's does not).
-bool putAll(std::FILE* file, const char* text, std::size_t size) {
-    return std::fwrite(text, 1, size, file) == size && std::fflush(file) == 0 &&
-           std::ferror(file) == 0;
-}
-
 // A stream over `handle` in text mode, as fopen's "w": each "\n" is written
 // as CR LF. Null, with the handle closed, when the C runtime takes none.
 std::FILE* textStream(HANDLE handle) {
@@ -45,9 +36,11 @@ std::FILE* textStream(HANDLE handle) {
     return file;
 }
 
-// Creates a new file beside `path` under a name of its own; `temp` gets its
-// name. CREATE_NEW fails on a name that exists, and then the next is tried.
-HANDLE createBeside(const char* path, std::array<char, 64>& temp) {
+// Creates a new file beside `path` under a name of its own, with the file
+// attributes `attributes` (none: 0), open for writing and for reading its
+// ACL; `temp` gets its name. CREATE_NEW fails on a name that exists, and
+// then the next is tried. No one else may open it while it is open here.
+HANDLE createBeside(const char* path, DWORD attributes, std::array<char, 64>& temp) {
     const DWORD seed = GetCurrentProcessId() * 7919U + GetTickCount();
     for (DWORD attempt = 0; attempt < 100; ++attempt) {
         const int written =
@@ -55,62 +48,60 @@ HANDLE createBeside(const char* path, std::array<char, 64>& temp) {
                           static_cast<unsigned long>((seed + attempt * 104729U) & 0xFFFFFFU));
         if (written < 0 || static_cast<std::size_t>(written) >= temp.size())
             return INVALID_HANDLE_VALUE;
-        const HANDLE handle = CreateFileW(widen(temp.data()).data(), GENERIC_WRITE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileW(widen(temp.data()).data(), GENERIC_WRITE | READ_CONTROL, 0, nullptr,
+                        CREATE_NEW, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return handle;
     }
     return INVALID_HANDLE_VALUE;
 }
 
-// The full path of a name in the current folder, "" when it does not fit:
-// Wine's ReplaceFileW refuses bare names (error 267).
-std::array<wchar_t, 1024> fullPath(const char* name) {
-    std::array<wchar_t, 1024> full{};
+// The final path of the file or folder open at `handle` into `path`, and
+// its length; 0 when it cannot be had or does not fit.
+DWORD finalPath(HANDLE handle, std::array<wchar_t, 1024>& path) {
     const DWORD length =
-        GetFullPathNameW(widen(name).data(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0 || length >= full.size())
-        full[0] = L'\0';
-    return full;
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    return length < path.size() ? length : 0;
 }
 
-// Whether `handle` is the file of that bare name itself, not what a link of
-// that name leads to. Wine shows a Unix symbolic link as the file it
-// names, with no reparse point, but the handle's final path gives it away.
+// Whether `handle` is the file of the bare name `path` in the current
+// folder itself, not what a link of that name leads to: Wine shows a Unix
+// symbolic link as the file it names, with no reparse point, but the
+// handle's final path gives it away. The whole final path is compared, as
+// Windows compares names (ordinal, ignoring case), with the current
+// folder's own final path and the name: a link to a file of the same name
+// in another folder differs, and a folder reached through a link (Wine's
+// Documents is one to the home folder) still holds its own reports.
 bool namesItself(HANDLE handle, const char* path) {
-    std::array<wchar_t, 1024> final{};
-    const DWORD length =
-        GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
-    const std::size_t name = std::strlen(path);
-    if (length == 0 || length >= final.size() || length <= name ||
-        final[length - name - 1] != L'\\')
+    std::array<wchar_t, 1024> file{};
+    std::array<wchar_t, 1024> here{};
+    const HANDLE folder =
+        CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
         return false;
-    for (std::size_t i = 0; i < name; ++i) {
-        if (std::towlower(final[length - name + i]) !=
-            std::towlower(static_cast<unsigned char>(path[i])))
+    DWORD length = finalPath(folder, here);
+    CloseHandle(folder);
+    const DWORD fileLength = finalPath(handle, file);
+    if (length == 0 || fileLength == 0)
+        return false;
+    if (here[length - 1] != L'\\')
+        here[length++] = L'\\';
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        if (length + 1 >= here.size())
             return false;
+        here[length++] = static_cast<unsigned char>(path[i]);
     }
-    return true;
-}
-
-// The same for the file at `path`: false when it cannot be looked at.
-bool namesItself(const char* path) {
-    const HANDLE handle =
-        CreateFileW(widen(path).data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool itself = namesItself(handle, path);
-    CloseHandle(handle);
-    return itself;
+    return CompareStringOrdinal(file.data(), static_cast<int>(fileLength), here.data(),
+                                static_cast<int>(length), TRUE) == CSTR_EQUAL;
 }
 
 // Whether a failed call on a file may succeed soon: another run replacing
 // it at that moment, a virus scanner or an indexer can hold it for a moment
 // (access denied, a sharing violation).
 bool heldForAMoment(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
 // The short back-off between two tries, for about a second in all, as Git
@@ -122,64 +113,70 @@ bool backOff(DWORD attempt) {
     return true;
 }
 
-// Removes a file that may be held for a moment.
-void removeFile(const wchar_t* name) {
-    for (DWORD attempt = 0; DeleteFileW(name) == 0; ++attempt) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND || !heldForAMoment(GetLastError()) ||
-            !backOff(attempt))
-            return;
+// Puts the new file in the old one's place with MoveFileExW, one rename in
+// the file system: stopped at any moment, it leaves the old file or the new
+// one at its name, whole. Tried again while the file is held for a moment.
+bool moveOver(const char* temp, const char* path) {
+    const auto from = widen(temp);
+    const auto to = widen(path);
+    for (DWORD attempt = 0; MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING) == 0;
+         ++attempt) {
+        if (!heldForAMoment(GetLastError()) || !backOff(attempt))
+            return false;
     }
+    return true;
 }
 
-// Puts the new file in the old one's place: ReplaceFileW over an old file,
-// which keeps its ACL, attributes and creation time, and MoveFileExW for a
-// first one, each tried again while the file is held for a moment. The old
-// file goes to a backup name beside it (`temp` and a "~"), removed once the
-// new file stands; without one, Wine's ReplaceFileW leaves a file of its
-// own behind each time it fails.
-bool moveOver(const char* temp, const char* path, bool exists) {
-    std::array<char, 66> backupName{};
-    std::snprintf(backupName.data(), backupName.size(), "%s~", temp);
-    const auto from = fullPath(temp);
-    const auto to = fullPath(path);
-    const auto backup = fullPath(backupName.data());
-    if (from[0] == L'\0' || to[0] == L'\0' || backup[0] == L'\0')
+// A file's ACL, as a security descriptor of its own.
+struct Acl {
+    alignas(SECURITY_DESCRIPTOR) std::array<unsigned char, 4096> descriptor;
+    BOOL present;
+    PACL list;
+    bool inherits; // not protected from the folder's
+};
+
+// The ACL of the file open at `handle`; false when it cannot be had.
+bool aclOf(HANDLE handle, Acl& acl) {
+    DWORD needed = 0;
+    BOOL defaulted = FALSE;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (GetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, acl.descriptor.data(),
+                                static_cast<DWORD>(acl.descriptor.size()), &needed) == 0 ||
+        GetSecurityDescriptorDacl(acl.descriptor.data(), &acl.present, &acl.list, &defaulted) ==
+            0 ||
+        GetSecurityDescriptorControl(acl.descriptor.data(), &control, &revision) == 0)
         return false;
-    for (DWORD attempt = 0;; ++attempt) {
-        if (exists && ReplaceFileW(to.data(), from.data(), backup.data(),
-                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
-            removeFile(backup.data());
-            return true;
-        }
-        if (!exists && MoveFileExW(from.data(), to.data(), MOVEFILE_REPLACE_EXISTING) != 0)
-            return true;
-        const DWORD error = GetLastError();
-        if (exists && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            // The old file stands under the backup's name: the new one is
-            // moved in as a first one is, or else the old one comes back.
-            if (moveOver(temp, path, false)) {
-                removeFile(backup.data());
-                return true;
-            }
-            MoveFileExW(backup.data(), to.data(), MOVEFILE_REPLACE_EXISTING);
-            return false;
-        }
-        // The old file removed meanwhile: the new one is a first one.
-        if (exists && error == ERROR_FILE_NOT_FOUND)
-            exists = false;
-        else if (!heldForAMoment(error) || !backOff(attempt))
-            return false;
-    }
+    acl.inherits = (control & SE_DACL_PROTECTED) == 0;
+    return true;
 }
 
-// Attributes that the new file takes from the old one: Wine's ReplaceFileW
-// keeps none.
+// Whether the new file open at `made` has the ACL of the old one open at
+// `old`, entry for entry, as it has where the folder gave both the same.
+// An old file with an ACL of its own is rewritten in place instead, which
+// keeps it whole; no ACL is set on the new file, as Wine maps one onto the
+// Unix permission bits and would widen them.
+bool sameAcl(HANDLE made, HANDLE old) {
+    Acl ours{};
+    Acl theirs{};
+    if (!aclOf(made, ours) || !aclOf(old, theirs) || ours.present != theirs.present ||
+        ours.inherits != theirs.inherits)
+        return false;
+    if (ours.present == FALSE || ours.list == nullptr || theirs.list == nullptr)
+        return ours.list == theirs.list;
+    return ours.list->AclSize == theirs.list->AclSize &&
+           std::memcmp(ours.list, theirs.list, ours.list->AclSize) == 0;
+}
+
+// Attributes that the new file takes from the old one.
 constexpr DWORD keptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 // Rewrites the old file in place, sharing it with whoever holds it for
 // reading and writing, and cuts it to the new length. Only a plain file on
-// a disk is written, never the target of a link swapped in meanwhile.
+// a disk is written, never the target of a link swapped in meanwhile. Runs
+// at once take turns: each locks the whole file from before its first byte
+// until it is closed, after the cut.
 Replaced rewriteInPlace(const char* path, const char* text, std::size_t size) {
     const HANDLE handle =
         CreateFileW(widen(path).data(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -193,12 +190,17 @@ Replaced rewriteInPlace(const char* path, const char* text, std::size_t size) {
         CloseHandle(handle);
         return Replaced::refused;
     }
+    OVERLAPPED whole{};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == 0) {
+        CloseHandle(handle);
+        return Replaced::failed;
+    }
     std::FILE* file = textStream(handle);
     if (file == nullptr)
         return Replaced::failed;
     // Once flushed, the file's pointer stands at the end of the new text.
     const bool written = putAll(file, text, size) && SetEndOfFile(handle) != 0;
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = std::fclose(file) == 0; // the lock goes with the handle
     return written && closed ? Replaced::inPlace : Replaced::failed;
 }
 
@@ -213,12 +215,32 @@ Replaced replaceFile(const char* path, const char* text, std::size_t size) {
     const bool exists = found != INVALID_FILE_ATTRIBUTES;
     if (exists ? (found & refused) != 0 : GetLastError() != ERROR_FILE_NOT_FOUND)
         return Replaced::refused;
+    // A link as Wine shows it is replaced itself, by the move, and never
+    // written in place; the report's own file gives the new one its
+    // attributes, and is rewritten in place where the new one has not its
+    // ACL.
+    const HANDLE old =
+        exists ? CreateFileW(widen(path).data(), READ_CONTROL,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+               : INVALID_HANDLE_VALUE;
+    if (exists && old == INVALID_HANDLE_VALUE)
+        return Replaced::refused;
+    const bool itself = exists && namesItself(old, path);
     std::array<char, 64> temp{};
-    const HANDLE handle = createBeside(path, temp);
-    if (handle == INVALID_HANDLE_VALUE)
-        return exists ? rewriteInPlace(path, text, size) : Replaced::refused;
-    std::FILE* file = textStream(handle);
+    const HANDLE handle = createBeside(path, itself ? found & keptAttributes : 0, temp);
+    const bool aclKept = handle == INVALID_HANDLE_VALUE || !itself || sameAcl(handle, old);
+    if (old != INVALID_HANDLE_VALUE)
+        CloseHandle(old);
     const auto tempName = widen(temp.data());
+    if (handle == INVALID_HANDLE_VALUE)
+        return itself ? rewriteInPlace(path, text, size) : Replaced::refused;
+    if (!aclKept) {
+        CloseHandle(handle);
+        DeleteFileW(tempName.data());
+        return rewriteInPlace(path, text, size);
+    }
+    std::FILE* file = textStream(handle);
     if (file == nullptr) {
         DeleteFileW(tempName.data());
         return Replaced::refused;
@@ -228,12 +250,7 @@ Replaced replaceFile(const char* path, const char* text, std::size_t size) {
         DeleteFileW(tempName.data());
         return Replaced::failed;
     }
-    // A link as Wine shows it is replaced itself, by a move: ReplaceFileW
-    // would remove the file it leads to, and it is never written in place.
-    const bool itself = exists && namesItself(path);
-    const DWORD kept = itself ? found & keptAttributes : 0;
-    if ((kept == 0 || SetFileAttributesW(tempName.data(), kept) != 0) &&
-        moveOver(temp.data(), path, itself))
+    if (moveOver(temp.data(), path))
         return Replaced::renamed;
     DeleteFileW(tempName.data());
     return itself ? rewriteInPlace(path, text, size) : Replaced::failed;

@@ -4,7 +4,6 @@
 #include "password.h"
 #include "platform.h"
 #include "report.h"
-#include "reportfile.h"
 
 #include <cstdio>
 
@@ -24,14 +23,16 @@ int run() {
         std::fputs("\nCouldn't read the name Aborting...\n", stderr);
         return 1;
     }
-    switch (writeReport(name2Codes(nameCopy), nameCopy.data())) {
-    case Written::done:
+    const ReportText report = reportText(name2Codes(nameCopy), nameCopy.data());
+    switch (replaceFile(reportPath, report.bytes.data(), report.size)) {
+    case Replaced::renamed:
+    case Replaced::inPlace:
         std::printf("\nPassword generation logged to '%s'\n", reportPath);
         return 0;
-    case Written::notOpened:
+    case Replaced::refused:
         std::printf("\nCouldn't open '%s' Aborting...\n", reportPath);
         return 1;
-    case Written::failed:
+    case Replaced::failed:
         break;
     }
     std::printf("\nCouldn't write '%s' Aborting...\n", reportPath);

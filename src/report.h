@@ -1,5 +1,7 @@
-// The report: the password grids of all 15 levels for one name, written to
-// quillmap_output.txt in the current directory.
+// The report's text: the password grids of all 15 levels for one name, as
+// bytes in memory. It writes no file: the console program puts the text in
+// reportPath with the platform layer's replaceFile, the web page hands it
+// to the browser.
 #pragma once
 
 #include "password.h"

@@ -26,7 +26,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -165,7 +168,17 @@ void expectSameModes(const termios& found, const termios& left) {
     EXPECT_EQ(found.c_cc[VTIME], left.c_cc[VTIME]);
 }
 
-TEST(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
+// Every case drives a pseudo-terminal: where there is none, each skips,
+// saying why.
+class WaitForKey : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string why = noPseudoTerminal(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+};
+
+TEST_F(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
     const struct {
         const char* what;
         std::string typed;
@@ -192,7 +205,7 @@ TEST(WaitForKey, OneKeyEndsTheWaitWithoutEchoAndLeavesNothingBehind) {
 // The test holds only where the pieces came within the wait's 50 ms: on a
 // loaded machine the test's own pause can stretch past that, and then that
 // try proves nothing and another is made.
-TEST(WaitForKey, AKeySentInPiecesIsReadWhole) {
+TEST_F(WaitForKey, AKeySentInPiecesIsReadWhole) {
     for (int attempt = 0;; ++attempt) {
         ASSERT_LT(attempt, 20) << "the pieces never came within 25 ms of each other";
         Pty pty;
@@ -214,7 +227,7 @@ TEST(WaitForKey, AKeySentInPiecesIsReadWhole) {
 
 // `echo bob | quillmap`: the name came from the pipe, the key comes from
 // the terminal, and the rest of the pipe is left alone.
-TEST(WaitForKey, WithInputFromAPipeTheKeyComesFromTheTerminal) {
+TEST_F(WaitForKey, WithInputFromAPipeTheKeyComesFromTheTerminal) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     const termios found = pty.modes();
@@ -243,7 +256,7 @@ TEST(WaitForKey, WithInputFromAPipeTheKeyComesFromTheTerminal) {
 // is no wait, and the terminal is left as it was, input typed ahead too. The
 // same when the prompt went to another terminal than the one the key would
 // come from.
-TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminalOrAnother) {
+TEST_F(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminalOrAnother) {
     const Pty other;
     ASSERT_GE(other.slave, 0);
     const struct {
@@ -292,7 +305,7 @@ TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNoTerminalOrAnother) {
     }
 }
 
-TEST(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
+TEST_F(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
     const struct {
         const char* what;
         int signal;
@@ -317,7 +330,7 @@ TEST(WaitForKey, EndingSignalsRestoreTheModesAndStillEndTheProgram) {
 
 // nohup, or a job that a script starts in the background: a signal ignored
 // when the program starts stays ignored through the wait.
-TEST(WaitForKey, ASignalIgnoredAtTheStartStaysIgnored) {
+TEST_F(WaitForKey, ASignalIgnoredAtTheStartStaysIgnored) {
     const struct {
         const char* what;
         int signal;
@@ -340,7 +353,7 @@ TEST(WaitForKey, ASignalIgnoredAtTheStartStaysIgnored) {
     }
 }
 
-TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
+TEST_F(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     const termios found = pty.modes();
@@ -362,7 +375,7 @@ TEST(WaitForKey, CtrlZGivesTheTerminalBackUntilContinued) {
 
 // The moments that no timing from outside can hit: the restore is made to
 // fail once with EINTR, or Ctrl-Z comes right after it.
-TEST(WaitForKey, TheModesComeBackWhateverMeetsTheirRestore) {
+TEST_F(WaitForKey, TheModesComeBackWhateverMeetsTheirRestore) {
     const struct {
         const char* what;
         RestoreFault fault;
@@ -400,7 +413,7 @@ TEST(WaitForKey, TheModesComeBackWhateverMeetsTheirRestore) {
 
 // A terminal on standard output that is not the controlling one: there is
 // no terminal to read a key from.
-TEST(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
+TEST_F(WaitForKey, ReturnsAtOnceWithoutAControllingTerminal) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     const pid_t pid = fork();
@@ -423,18 +436,25 @@ namespace {
 
 // The replacement's faults: each armed fault makes the next call of its
 // kind on the replaced file fail with `error`, once, or ends the process
-// there (SIGKILL) when `kill` is set. The calls are wrapped at link time
-// (--wrap), as tcsetattr is above.
-enum class Call { none, create, write, flush, close, rename, reopen, truncate, chown };
+// there (SIGKILL) when `kill` is set, or holds the call back for 300 ms,
+// having written a byte to `stallSeen`, when `stall` is set. The calls are
+// wrapped at link time (--wrap), as tcsetattr is above.
+enum class Call { none, create, write, flush, close, rename, reopen, truncate, chown, reserve };
 struct Fault {
     Call call = Call::none;
     int error = 0;
     bool kill = false;
+    bool stall = false;
 };
 std::array<Fault, 2> faults;
+int stallSeen = -1;
+
+// The permission bits that the last new file beside the report was created
+// with, as the create asked for them (before the umask).
+mode_t createdMode = 0;
 
 // True, with errno set or the process ended, when an armed fault meets this
-// call; the fault is then spent.
+// call; the fault is then spent. A stall lets the call go on afterwards.
 bool meets(Call call) {
     if (call == Call::none)
         return false;
@@ -443,6 +463,12 @@ bool meets(Call call) {
             continue;
         if (fault.kill)
             std::raise(SIGKILL);
+        if (fault.stall) {
+            fault = {};
+            [[maybe_unused]] const ssize_t told = write(stallSeen, "s", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return false;
+        }
         errno = fault.error;
         fault = {};
         return true;
@@ -471,6 +497,8 @@ int __real_rename(const char* from, const char* to);
 int __real_ftruncate(int fd, off_t length);
 int __real_ftruncate64(int fd, off_t length);
 int __real_fchown(int fd, uid_t owner, gid_t group);
+int __real_fallocate(int fd, int mode, off_t offset, off_t length);
+int __real_fallocate64(int fd, int mode, off_t offset, off_t length);
 }
 
 namespace {
@@ -485,6 +513,8 @@ quillmap::Call openCall(const char* path, int flags) {
 // arguments only where the flags say there is one.
 int faultyOpen(int (*real)(const char*, int, ...), const char* path, int flags, va_list args) {
     const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    if (std::string_view(path).starts_with("report.txt.") && (flags & O_CREAT) != 0)
+        quillmap::createdMode = mode;
     return quillmap::meets(openCall(path, flags)) ? -1 : real(path, flags, mode);
 }
 
@@ -528,6 +558,14 @@ int __wrap_ftruncate64(int fd, off_t length) {
 }
 int __wrap_fchown(int fd, uid_t owner, gid_t group) {
     return quillmap::meets(quillmap::Call::chown) ? -1 : __real_fchown(fd, owner, group);
+}
+int __wrap_fallocate(int fd, int mode, off_t offset, off_t length) {
+    return quillmap::meets(quillmap::Call::reserve) ? -1
+                                                    : __real_fallocate(fd, mode, offset, length);
+}
+int __wrap_fallocate64(int fd, int mode, off_t offset, off_t length) {
+    return quillmap::meets(quillmap::Call::reserve) ? -1
+                                                    : __real_fallocate64(fd, mode, offset, length);
 }
 }
 
@@ -637,11 +675,22 @@ TEST(ReplaceFile, EachFailureAnswersKeepsWhatItMustAndLeavesNoNewFile) {
          false,
          Replaced::inPlace,
          newText},
-        {"the fallback's open",
-         {{{Call::rename, EBUSY}, {Call::reopen, EACCES}}},
+        {"the old report's open", {{{Call::reopen, EACCES}}}, false, Replaced::refused, old},
+        {"a read-only folder (the report mounted writable)",
+         {{{Call::create, EROFS}}},
          false,
-         Replaced::refused,
+         Replaced::inPlace,
+         newText},
+        {"the fallback's reservation of blocks (a full disk)",
+         {{{Call::create, EACCES}, {Call::reserve, ENOSPC}}},
+         false,
+         Replaced::failed,
          old},
+        {"a file system that reserves no blocks",
+         {{{Call::create, EACCES}, {Call::reserve, EOPNOTSUPP}}},
+         false,
+         Replaced::inPlace,
+         newText},
         {"the fallback's write",
          {{{Call::create, EACCES}, {Call::write, ENOSPC}}},
          false,
@@ -712,17 +761,42 @@ int maskOf(const std::string& acl) {
     return -1;
 }
 
+// The file flags of `path`; -1 when they cannot be had.
+int flagsOf(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    if (fd >= 0)
+        close(fd);
+    return flags;
+}
+bool setFlags(const char* path, int flags) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool set = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return set;
+}
+// The flags that a user may give their own file, and that a new one lacks.
+constexpr int userFlags = FS_NODUMP_FL | FS_NOATIME_FL;
+
 // Renamed only where the new file keeps all that the old had; else the old
-// file is rewritten in place, and keeps all it had itself.
+// file is rewritten in place, and keeps all it had itself. A new file is
+// created with the old one's permission bits, so that it is never more
+// open than the old one.
 TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
+    enum class Needs { nothing, attributes, flags }; // of the file system
     const struct {
         const char* what;
         void (*prepare)(); // makes report.txt, or not
         Replaced answer;
-        bool attributes = false; // needs a file system with user attributes and ACLs
+        Needs needs = Needs::nothing;
     } cases[] = {
         {"a first report", [] {}, Replaced::renamed},
         {"a report of mode 0640", [] { writeFile("report.txt", "old\n", 0640); },
+         Replaced::renamed},
+        {"a report of mode 0600", [] { writeFile("report.txt", "old\n", 0600); },
          Replaced::renamed},
         {"a hard-linked report",
          [] {
@@ -735,7 +809,7 @@ TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
              writeFile("report.txt", "old\n");
              ASSERT_EQ(setxattr("report.txt", "user.origin", "game", 4, 0), 0) << errno;
          },
-         Replaced::inPlace, true},
+         Replaced::inPlace, Needs::attributes},
         {"a report with an access ACL",
          [] {
              writeFile("report.txt", "old\n", 0640);
@@ -745,11 +819,28 @@ TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
                        0)
                  << errno;
          },
-         Replaced::inPlace, true},
+         Replaced::inPlace, Needs::attributes},
+        {"a folder's default ACL added after the report was made",
+         [] {
+             writeFile("report.txt", "old\n", 0640);
+             const std::string defaults =
+                 aclOf({{owner, 6}, {user, 6, aclUser}, {group, 0}, {mask, 6}, {others, 0}});
+             ASSERT_EQ(
+                 setxattr(".", "system.posix_acl_default", defaults.data(), defaults.size(), 0), 0)
+                 << errno;
+         },
+         Replaced::inPlace, Needs::attributes},
+        {"a report with file flags (nodump, noatime)",
+         [] {
+             writeFile("report.txt", "old\n");
+             ASSERT_TRUE(setFlags("report.txt", flagsOf("report.txt") | userFlags)) << errno;
+         },
+         Replaced::inPlace, Needs::flags},
         {"a report with a set-group-id bit", [] { writeFile("report.txt", "old\n", 02644); },
          Replaced::inPlace},
     };
     bool attributes = false;
+    bool flags = false;
     {
         InScratch probe;
         writeFile("probe.txt", "");
@@ -758,12 +849,15 @@ TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
         attributes =
             setxattr("probe.txt", "user.probe", "1", 1, 0) == 0 &&
             setxattr("probe.txt", "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+        flags = flagsOf("probe.txt") >= 0 &&
+                setFlags("probe.txt", flagsOf("probe.txt") | userFlags) &&
+                (flagsOf("probe.txt") & userFlags) == userFlags;
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.attributes && !attributes) {
-            std::printf("skipped \"%s\": this file system takes no user attributes or ACLs\n",
-                        c.what);
+        if ((c.needs == Needs::attributes && !attributes) || (c.needs == Needs::flags && !flags)) {
+            std::printf("skipped \"%s\": this file system takes no %s\n", c.what,
+                        c.needs == Needs::flags ? "file flags" : "user attributes or ACLs");
             continue;
         }
         InScratch in;
@@ -772,14 +866,21 @@ TEST(ReplaceFile, RenamesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
         const bool existed = stat("report.txt", &before) == 0;
         const std::string user = attributeOf("report.txt", "user.origin");
         const std::string acl = attributeOf("report.txt", "system.posix_acl_access");
+        const int flagsBefore = existed ? flagsOf("report.txt") : 0;
+        createdMode = 0;
         EXPECT_STREQ(nameOf(replaceReport()), nameOf(c.answer));
         EXPECT_EQ(readAll("report.txt"), newText);
+        if (c.answer == Replaced::renamed) {
+            EXPECT_EQ(createdMode, existed ? before.st_mode & 0777 : 0666)
+                << "the new file was created more open than the old one";
+        }
         struct stat after {};
         ASSERT_EQ(stat("report.txt", &after), 0);
         if (existed) {
             EXPECT_EQ(after.st_mode, before.st_mode);
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(flagsOf("report.txt") & userFlags, flagsBefore & userFlags);
         }
         EXPECT_EQ(attributeOf("report.txt", "user.origin"), user);
         EXPECT_EQ(attributeOf("report.txt", "system.posix_acl_access"), acl);
@@ -832,9 +933,10 @@ TEST(ReplaceFile, AReportThatCannotBeGivenItsOwnerIsRewrittenInPlace) {
 }
 
 // A file size limit as a plain shell leaves it (SIGXFSZ at its default)
-// fails the write and ends nothing; the signal's disposition comes back.
-// Killed at the write, the old report stays whole beside at most one new
-// file.
+// fails the write and ends nothing; the signal's disposition comes back. In
+// place, the report is left untouched: the limit is looked at before the
+// first byte. Killed at the write, the old report stays whole beside at most
+// one new file.
 TEST(ReplaceFile, AFileSizeLimitFailsTheWriteAndAKillLeavesTheOldReport) {
     const struct {
         const char* what;
@@ -851,6 +953,15 @@ TEST(ReplaceFile, AFileSizeLimitFailsTheWriteAndAKillLeavesTheOldReport) {
              struct sigaction now {};
              sigaction(SIGXFSZ, nullptr, &now);
              _exit(failed && now.sa_handler == SIG_DFL ? 0 : 1);
+         },
+         false, 0},
+        {"a file size limit, in place",
+         [] {
+             const rlimit limit{8, 8};
+             setrlimit(RLIMIT_FSIZE, &limit);
+             std::signal(SIGXFSZ, SIG_DFL);
+             faults = {{{Call::create, EACCES}}};
+             _exit(replaceReport() == Replaced::failed ? 0 : 1);
          },
          false, 0},
         {"a kill at the flush",
@@ -875,6 +986,63 @@ TEST(ReplaceFile, AFileSizeLimitFailsTheWriteAndAKillLeavesTheOldReport) {
         }
         EXPECT_EQ(readAll("report.txt"), "the old report\n");
         EXPECT_LE(leftovers().size(), c.leftoversMax);
+    }
+}
+
+// Runs at once that rewrite the report in place take turns: one that comes
+// while another waits just before its cut waits in turn, and the report is
+// then its text, whole, not the other's length over it.
+TEST(ReplaceFile, RunsAtOnceInPlaceTakeTurns) {
+    InScratch in;
+    writeFile("report.txt", "the old report\n");
+    int seen[2];
+    ASSERT_EQ(pipe(seen), 0);
+    const pid_t first = fork();
+    if (first == 0) {
+        stallSeen = seen[1];
+        faults = {{{Call::create, EACCES}, {Call::truncate, 0, false, true}}};
+        const std::string longer = "a report longer than the other run's\n";
+        _exit(replaceFile("report.txt", longer.data(), longer.size()) == Replaced::inPlace ? 0 : 1);
+    }
+    close(seen[1]);
+    pollfd p{seen[0], POLLIN, 0};
+    char byte = 0;
+    const bool stalled = poll(&p, 1, 10000) == 1 && read(seen[0], &byte, 1) == 1;
+    close(seen[0]);
+    const pid_t second = fork();
+    if (second == 0) {
+        faults = {{{Call::create, EACCES}}};
+        _exit(replaceReport() == Replaced::inPlace ? 0 : 1);
+    }
+    const int firstStatus = waitFor(first, 10);
+    const int secondStatus = waitFor(second, 10);
+    ASSERT_TRUE(stalled) << "the first run never came to its cut";
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0);
+    EXPECT_EQ(readAll("report.txt"), newText);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// An append-only folder (chattr +a) takes new names but never lets one go:
+// no new file is made beside the report. A first report is created at its
+// name, an old one rewritten in place.
+TEST(ReplaceFile, AnAppendOnlyFolderGetsNoNewFile) {
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "a first report" : "an old report");
+        InScratch in;
+        if (!first)
+            writeFile("report.txt", "the old report, longer than the new one\n");
+        const int flags = flagsOf(".");
+        if (flags < 0 || !setFlags(".", flags | FS_APPEND_FL))
+            GTEST_SKIP() << "the folder cannot be made append-only (it needs root, "
+                            "CAP_LINUX_IMMUTABLE and a file system with file flags): "
+                         << std::strerror(errno);
+        const Replaced answer = replaceReport();
+        const std::vector<std::string> left = leftovers();
+        ASSERT_TRUE(setFlags(".", flags));
+        EXPECT_STREQ(nameOf(answer), nameOf(Replaced::inPlace));
+        EXPECT_EQ(readAll("report.txt"), newText);
+        EXPECT_EQ(left, std::vector<std::string>{});
     }
 }
 

@@ -92,9 +92,19 @@ pid_t start(const Pty& pty, const fs::path& dir, const char* out = nullptr) {
     return pid;
 }
 
+// Every case drives a pseudo-terminal: where there is none, each skips,
+// saying why.
+class WaitForKey : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string why = noPseudoTerminal(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+};
+
 // At the console the program waits for a key after its prompt, takes one
 // (an arrow's two codes, or a letter) and drops the rest of what was typed.
-TEST(WaitForKey, WaitsForOneKeyAtTheConsoleAndLeavesNothingPending) {
+TEST_F(WaitForKey, WaitsForOneKeyAtTheConsoleAndLeavesNothingPending) {
     const struct {
         const char* what;
         std::string typed;
@@ -124,7 +134,7 @@ TEST(WaitForKey, WaitsForOneKeyAtTheConsoleAndLeavesNothingPending) {
 
 // With standard output not the console, no one sees the prompt: the program
 // ends without a key.
-TEST(WaitForKey, EndsAtOnceWhenStandardOutputIsNotTheConsole) {
+TEST_F(WaitForKey, EndsAtOnceWhenStandardOutputIsNotTheConsole) {
     Scratch scratch;
     Pty pty;
     ASSERT_GE(pty.slave, 0);

@@ -2,6 +2,8 @@
 // (Linux: openpty and login_tty come from glibc's libutil).
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -11,6 +13,20 @@
 #include <utmp.h>
 
 namespace quillmap {
+
+// Why no pseudo-terminal can be had here (a build chroot without /dev/pts,
+// a container that refuses one), or nothing where one can: the terminal's
+// tests skip, naming it.
+inline std::string noPseudoTerminal() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return std::string("no pseudo-terminal here (openpty: ") + std::strerror(errno) +
+               "; is /dev/pts mounted?)";
+    close(slave);
+    close(master);
+    return {};
+}
 
 // A pseudo-terminal: the master is the test's keyboard and screen, and the
 // test keeps the slave open to watch its modes.

@@ -15,11 +15,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,12 +98,20 @@ struct Start {
     void (*prepare)() = nullptr;
 };
 
+// The harness's own files, a run's standard input, output and errors, in a
+// folder of their own: the folder under test may be one that its user
+// cannot write to.
+const fs::path& harnessFolder() {
+    static const Scratch folder;
+    return folder.dir;
+}
+
 // Runs the program in `scratch` with `input` as standard input, in a session
 // of its own, so that it has no controlling terminal.
 Outcome runOnce(const Scratch& scratch, const std::string& input, const Start& start) {
-    const fs::path in = scratch.dir / "stdin.bin";
-    const fs::path out = start.outputToReport ? scratch.report() : scratch.dir / "console.bin";
-    const fs::path err = scratch.dir / "stderr.bin";
+    const fs::path in = harnessFolder() / "stdin.bin";
+    const fs::path out = start.outputToReport ? scratch.report() : harnessFolder() / "console.bin";
+    const fs::path err = harnessFolder() / "stderr.bin";
     writeFile(in, input);
     const char* inPath = start.inPath != nullptr ? start.inPath : in.c_str();
     const pid_t pid =
@@ -264,6 +275,25 @@ void terminalReadFails() {
     kill(other, SIGKILL);
 }
 
+// Why the steps of terminalReadFails() above cannot get a pseudo-terminal here (a
+// build chroot without /dev/pts), or nothing where they can.
+std::string noTerminalHere() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        const std::string why = std::strerror(errno);
+        if (master >= 0)
+            close(master);
+        return "no pseudo-terminal here (posix_openpt: " + why + ")";
+    }
+    const int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+    const std::string why = std::strerror(errno);
+    close(master);
+    if (tty < 0)
+        return "no pseudo-terminal here (" + why + "; is /dev/pts mounted?)";
+    close(tty);
+    return {};
+}
+
 constexpr const char* couldNotOpen = "\nCouldn't open 'quillmap_output.txt' Aborting...\n";
 constexpr const char* couldNotWrite = "\nCouldn't write 'quillmap_output.txt' Aborting...\n";
 
@@ -365,31 +395,13 @@ TEST(Program, WhatCannotBeReplacedIsLeftAsItWas) {
     }
 }
 
-// A link in the report's place is never written through. Linux refuses it;
-// Wine shows a link as the file it names, and the rename then replaces the
-// link itself.
-TEST(Program, ALinkedFileIsNeverWrittenThrough) {
-    Scratch scratch;
-    const fs::path linked = scratch.dir / "linked.txt";
-    writeFile(linked, "linked\n");
-    fs::create_symlink("linked.txt", scratch.report());
-    const Outcome outcome = run(scratch, "Quill\n");
-    EXPECT_EQ(readFile(linked.c_str()), "linked\n");
-    EXPECT_EQ(leftovers(scratch, {"linked.txt"}), std::vector<std::string>{});
-    if (crlf) {
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(found(scratch.report()).bytes, asWritten(reference("quill")));
-    } else {
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.console, consoleStart + couldNotOpen + keyPrompt);
-        EXPECT_EQ(fs::symlink_status(scratch.report()).type(), fs::file_type::symlink);
-    }
-}
-
 // `quillmap > quillmap_output.txt`: the console's text goes to the file that
-// was there, and the name gets the whole report.
+// was there, and the name gets the whole report. The file is a shell's, made
+// as any new file is (0666 less the umask): a private one would be rewritten
+// in place under Wine, whose new files cannot be given its permissions.
 TEST(Program, OutputRedirectedToTheReportLeavesTheReport) {
     Scratch scratch;
+    writeFile(scratch.report(), "");
     const Outcome outcome = run(scratch, "Quill\n", {.outputToReport = true});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("quill")));
@@ -404,10 +416,17 @@ TEST(Program, AReadErrorWritesNothing) {
         {"a folder as standard input", {.inPath = "."}},
         {"a terminal that fails reads (EIO)", {.prepare = terminalReadFails}},
     };
+    std::string skipped;
     for (const auto& c : cases) {
         if (crlf)
             GTEST_SKIP() << "under Wine a folder as standard input fails as a closed one does "
                             "(EINVAL), and a Windows console has no background jobs";
+        if (c.start.prepare == terminalReadFails) {
+            if (const std::string why = noTerminalHere(); !why.empty()) {
+                skipped += std::string(c.what) + ": " + why;
+                continue;
+            }
+        }
         Scratch scratch;
         writeFile(scratch.report(), "old report\n");
         const Outcome outcome = run(scratch, "Quill\n", c.start);
@@ -416,6 +435,8 @@ TEST(Program, AReadErrorWritesNothing) {
         EXPECT_EQ(outcome.errors, asWritten("\nCouldn't read the name Aborting...\n")) << c.what;
         EXPECT_EQ(readFile(scratch.report().c_str()), "old report\n") << c.what;
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Runs at once in one folder, with names of different lengths: every one
@@ -547,6 +568,102 @@ TEST(Program, ANonBlockingInputIsWaitedOn) {
     EXPECT_EQ(readFile(scratch.report().c_str()), asWritten(reference("quill")));
 }
 
+// A link in the report's place is never written through, nor is what it
+// leads to replaced: a link to a file beside it, or to a file of the same
+// name in another folder, free or held open by another program that shares
+// reading and writing. Linux refuses the link. Wine shows a link as the file
+// it names: the rename replaces the link itself, and while the file it
+// leads to is held, the rename fails and nothing is written in its place.
+TEST(Program, ALinkedFileIsNeverWrittenThrough) {
+    const struct {
+        const char* what;
+        const char* target;
+        bool held;
+    } cases[] = {
+        {"a link to a file beside it", "linked.txt", false},
+        {"a link to a file of its name in another folder", "other/quillmap_output.txt", false},
+        {"the same, held open elsewhere", "other/quillmap_output.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.held && holder.empty()) {
+            std::printf("skipped \"%s\": needs the Windows holder program (--holder)\n", c.what);
+            continue;
+        }
+        Scratch scratch;
+        fs::create_directory(scratch.dir / "other");
+        const fs::path linked = scratch.dir / c.target;
+        writeFile(linked, "linked\n");
+        fs::create_symlink(c.target, scratch.report());
+        Talk held;
+        if (c.held) {
+            std::vector<std::string> hold(command.begin(), command.end() - 1);
+            hold.insert(hold.end(), {holder, c.target, "rw"});
+            held = startTalk(scratch, hold, "holder");
+            ASSERT_TRUE(awaitOutput(held, "held")) << "the holder could not open the file";
+        }
+        const Outcome outcome = run(scratch, "Quill\n");
+        if (c.held)
+            endTalk(held);
+        EXPECT_EQ(readFile(linked.c_str()), "linked\n");
+        EXPECT_EQ(leftovers(scratch, {"linked.txt", "other", "holder.in", "holder.out"}),
+                  std::vector<std::string>{});
+        if (crlf && !c.held) {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(found(scratch.report()).bytes, asWritten(reference("quill")));
+        } else {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.console,
+                      asWritten(consoleStart + (crlf ? couldNotWrite : couldNotOpen) + keyPrompt));
+            EXPECT_EQ(fs::symlink_status(scratch.report()).type(), fs::file_type::symlink);
+        }
+    }
+}
+
+// Killed at any moment, a run leaves a whole report at its name: the old one
+// or the new one. The kills come about the moment of the replacement: each
+// run is killed after the last delay, made longer where that run was killed
+// before it replaced the report and shorter where after, give or take a
+// random part.
+TEST(Program, AKillAtAnyMomentLeavesAWholeReportAtItsName) {
+    Scratch scratch;
+    const Scratch inputs;
+    const fs::path in = inputs.dir / "name";
+    writeFile(in, "Quill\n");
+    const std::string old = asWritten(reference("belmonts"));
+    const std::string fresh = asWritten(reference("quill"));
+    using Clock = std::chrono::steady_clock;
+    auto whole = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        waitFor(spawnDetached(command, scratch.dir.c_str(), in.c_str(), "/dev/null", "/dev/null"),
+                30);
+        whole = std::min(whole, Clock::now() - start);
+    }
+    ASSERT_EQ(readFile(scratch.report().c_str()), fresh);
+    auto delay = whole * 4 / 5;
+    const auto step = whole / 40;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<Clock::rep> jitter(-step.count(), step.count());
+    for (int kill = 0; kill < 100; ++kill) {
+        for (const std::string& name : leftovers(scratch))
+            fs::remove(scratch.dir / name);
+        writeFile(scratch.report(), old);
+        const pid_t pid =
+            spawnDetached(command, scratch.dir.c_str(), in.c_str(), "/dev/null", "/dev/null");
+        const auto at = delay + Clock::duration(jitter(random));
+        std::this_thread::sleep_for(at);
+        ::kill(pid, SIGKILL);
+        waitFor(pid, 30);
+        const Found after = found(scratch.report());
+        EXPECT_TRUE(after.type == fs::file_type::regular &&
+                    (after.bytes == old || after.bytes == fresh))
+            << "killed after " << std::chrono::duration_cast<std::chrono::microseconds>(at).count()
+            << " us: " << (after.type == fs::file_type::not_found ? "no report" : "a torn report");
+        delay += after.bytes == fresh ? -step : step;
+    }
+}
+
 // Set-ups that only root can make: other users, other owners, a mount.
 bool root() {
     return geteuid() == 0;
@@ -644,21 +761,41 @@ void bindMounted() {
         mount("outside.txt", "quillmap_output.txt", nullptr, MS_BIND, nullptr) != 0)
         _exit(125);
 }
+// The same in a read-only folder, as a container's `--read-only` root: the
+// folder bound onto itself, the report's mount with it, and made read-only.
+void bindMountedInAReadOnlyFolder() {
+    std::array<char, 4096> here{};
+    if (getcwd(here.data(), here.size()) == nullptr)
+        _exit(125);
+    bindMounted();
+    if (mount(here.data(), here.data(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        mount(nullptr, here.data(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
+        chdir(here.data()) != 0)
+        _exit(125);
+}
 
 TEST(Program, ABindMountedReportIsRewrittenInPlace) {
     if (crlf)
         GTEST_SKIP() << "Wine's server, started outside the program's mount namespace, does not "
                         "see the mount";
-    Scratch scratch;
-    writeFile(scratch.dir / "outside.txt", "old report\n");
-    writeFile(scratch.report(), "");
-    const Outcome outcome = run(scratch, "Quill\n", {.prepare = bindMounted});
-    if (outcome.exited && outcome.status == 125 && outcome.console.empty())
-        GTEST_SKIP() << "this test may not mount: it needs root with CAP_SYS_ADMIN";
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.console, asWritten(consoleWritten));
-    EXPECT_EQ(readFile((scratch.dir / "outside.txt").c_str()), asWritten(reference("quill")));
-    EXPECT_EQ(leftovers(scratch, {"outside.txt"}), std::vector<std::string>{});
+    const struct {
+        const char* what;
+        void (*prepare)();
+    } cases[] = {{"in a folder that may be written", bindMounted},
+                 {"in a read-only folder", bindMountedInAReadOnlyFolder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        writeFile(scratch.dir / "outside.txt", "old report\n");
+        writeFile(scratch.report(), "");
+        const Outcome outcome = run(scratch, "Quill\n", {.prepare = c.prepare});
+        if (outcome.exited && outcome.status == 125 && outcome.console.empty())
+            GTEST_SKIP() << "this test may not mount: it needs root with CAP_SYS_ADMIN";
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.console, asWritten(consoleWritten));
+        EXPECT_EQ(readFile((scratch.dir / "outside.txt").c_str()), asWritten(reference("quill")));
+        EXPECT_EQ(leftovers(scratch, {"outside.txt"}), std::vector<std::string>{});
+    }
 }
 #endif
 

@@ -54,3 +54,7 @@ export function identityFaultsOf(languages) {
 
 // The folder of `tag`'s page in the site, '' for the root's.
 export const folderOf = (tag) => (tag === rootTag ? '' : `${tag}/`);
+
+// The folders of the pages of the languages in `folder`, in their order, the
+// root's ('') first.
+export const foldersIn = (folder) => languagesIn(folder).map(({ tag }) => folderOf(tag));

@@ -2,12 +2,13 @@
 // its verdicts against the console program's reports and a table of grids
 // worked out by hand, its keyboard, its buttons, the way in from a board's
 // large view, and how it looks and reads at phone width and in both schemes.
-import { attributeOf, axeViolations, can, checkBoard, focus, openPage, shownGrids, startBoth, stopBoth, type,
-         unless, until, waitForBoards } from './browser.mjs';
+import { attributeOf, axeViolations, can, checkBoard, engine, focus, launch, openPage, shownGrids, startBoth, stopBoth,
+         type, unless, until, waitForBoards } from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { foldersIn } from '../catalogues.mjs';
 
 const shots = process.env.QUILLMAP_SHOTS ?? '.';
 
@@ -456,5 +457,56 @@ for (const { width, height } of [{ width: 667, height: 375 }, { width: 844, heig
       assert.ok(seen.verdict.left >= seen.grid.right, `beside the grid: ${JSON.stringify(seen)}`);
     await page.screenshot(path.join(shots, `check-${width}x${height}.png`));
     await close();
+  });
+}
+
+// A turned phone in 200% text, in every language: every control of the
+// check on the screen, nothing sideways, the verdict at least 100 px wide
+// and beside the grid; Chromium sets the text size for the page, Firefox
+// for a browser of its own.
+let largeTextBrowser = null;
+after(() => largeTextBrowser?.close());
+const checkLanguages = foldersIn(process.env.QUILLMAP_MESSAGES);
+for (const [width, height] of [[667, 375], [568, 320]]) {
+  test(`at ${width}x${height} in 200% text the check's controls are on the screen, its verdict beside the grid`,
+       unless('largeText'), async () => {
+    for (const folder of checkLanguages) {
+      let context;
+      let page;
+      if (engine === 'firefox') {
+        largeTextBrowser ??= await launch({ textSize: 32 });
+        context = await largeTextBrowser.newContext({ width, height });
+        page = await openPage(context, `${server.origin}/${folder}`);
+      } else {
+        context = await browser.newContext({ width, height });
+        page = await context.newPage();
+        await page.cdp.send('Page.setFontSizes', { fontSizes: { standard: 32, fixed: 26 } });
+        await page.goto(`${server.origin}/${folder}`);
+        await waitForBoards(page);
+      }
+      assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize), '32px');
+      await page.waitFor(() => document.querySelectorAll('#check button[data-cell]').length === 16);
+      await setGrid(page, 'H  A' + 'A  H' + '    ' + ' H  ');
+      const seen = await page.evaluate(() => {
+        document.getElementById('check-pick').scrollIntoView({ block: 'start' });
+        const box = (e) => e.getBoundingClientRect();
+        const controls = [...document.querySelectorAll('#check button, #check input, #check a')].filter((e) => e.checkVisibility());
+        return {
+          off: controls.map((e) => ({ what: e.id || e.dataset.cell || e.value || e.textContent, box: box(e) }))
+            .filter(({ box: b }) => b.left < 0 || b.right > innerWidth).map(({ what, box: b }) => `${what} at ${b.left} to ${b.right}`),
+          sideways: document.documentElement.scrollWidth > innerWidth,
+          verdict: box(document.getElementById('check-verdict')).toJSON(),
+          grid: box(document.getElementById('check-grid')).toJSON(),
+        };
+      });
+      const where = `/${folder}: ${JSON.stringify(seen)}`;
+      assert.deepEqual([seen.off, seen.sideways], [[], false], where);
+      assert.ok(seen.verdict.width >= 100 && seen.verdict.left >= seen.grid.right, where);
+      // The viewport alone: a capture of the whole page sets Chromium's text
+      // size back to the default.
+      if (folder === '' || folder === 'ru/')
+        await page.chromium.screenshot({ path: path.join(shots, `check-${folder.replace('/', '') || 'en'}-${width}x${height}-text-200.png`) });
+      await context.close();
+    }
   });
 }

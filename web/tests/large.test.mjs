@@ -1,9 +1,11 @@
 // One board large: each board is a control that the keyboard reaches; it
 // opens in a dialog with its level, the name and big cells, and closes back
 // to the board that opened it.
-import { closingLarge, focus, launch, openPage, serve, shownGrids, textOf, type, unless } from './browser.mjs';
+import { can, closingLarge, engine, focus, launch, openPage, serve, shownGrids, textOf, type, unless,
+         waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { foldersIn } from '../catalogues.mjs';
 
 let browser;
 let server;
@@ -20,6 +22,8 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+
+const needing = (...what) => what.map(unless).find((options) => options.skip) ?? {};
 
 const focusedLevel = () => page.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level);
 
@@ -169,6 +173,128 @@ for (const { width, height } of screens) {
               `the view's width around its grid and buttons: ${JSON.stringify(seen)}`);
     await at.press('Escape');
     await own.close();
+  });
+}
+
+// A page of its own at `width` by `height` in a default text size of
+// `textSize` pixels, as a player's large text setting makes it: Chromium
+// sets it for the page, Firefox for a browser of its own (one per size).
+const largeTextBrowsers = new Map();
+after(() => Promise.all([...largeTextBrowsers.values()].map((b) => b.close())));
+async function openInText(textSize, { width, height }, url) {
+  let context;
+  let at;
+  if (engine === 'firefox') {
+    if (!largeTextBrowsers.has(textSize))
+      largeTextBrowsers.set(textSize, await launch({ textSize }));
+    context = await largeTextBrowsers.get(textSize).newContext({ width, height });
+    at = await openPage(context, url);
+  } else {
+    context = await browser.newContext({ width, height });
+    at = await context.newPage();
+    if (textSize !== 16)
+      await at.cdp.send('Page.setFontSizes', { fontSizes: { standard: textSize, fixed: Math.round(textSize * 13 / 16) } });
+    await at.goto(url);
+    await waitForBoards(at);
+  }
+  assert.equal(await at.evaluate(() => getComputedStyle(document.documentElement).fontSize), `${textSize}px`);
+  return { context, at };
+}
+
+// What the large view of `level` shows: its grid's box, the board's on the
+// page, the parts that run out of the view's padding box or the screen, the
+// steps' sizes and the gap between "Name:" and the name (null where the name
+// is on a line of its own or follows the label with no blank).
+async function largeViewOf(at, level) {
+  const board = await at.$eval(`[data-level="${level}"] .grid`, (g) => g.getBoundingClientRect().width);
+  await at.click(`[data-level="${level}"] button`);
+  const seen = await at.evaluate(() => {
+    const dialog = document.getElementById('large');
+    const box = dialog.getBoundingClientRect();
+    const style = getComputedStyle(dialog);
+    const inside = { left: box.left + parseFloat(style.borderLeftWidth), right: box.right - parseFloat(style.borderRightWidth) };
+    const out = [...dialog.querySelectorAll('h2, p, button, .large-grid')].filter((e) => e.checkVisibility())
+      .map((e) => ({ what: e.id || e.textContent.trim(), box: e.getBoundingClientRect() }))
+      .filter(({ box: b }) => b.left < inside.left - 0.5 || b.right > inside.right + 0.5 || b.right > innerWidth)
+      .map(({ what, box: b }) => `${what} at ${Math.round(b.left)} to ${Math.round(b.right)}`);
+    const grid = dialog.querySelector('.large-grid').getBoundingClientRect();
+    // The label's last letter, and whether a blank follows it (none in
+    // Japanese, whose colon holds its own space).
+    const name = document.getElementById('large-name');
+    const text = name.previousSibling;
+    const letters = text.data.trimEnd().length;
+    const label = document.createRange();
+    label.setStart(text, letters - 1);
+    label.setEnd(text, letters);
+    const labelBox = label.getBoundingClientRect();
+    const nameBox = name.getClientRects()[0];
+    const blank = text.data.length > letters;
+    return {
+      grid: grid.width, gridWhole: grid.top >= 0 && grid.left >= 0 && grid.bottom <= innerHeight && grid.right <= innerWidth,
+      out, sideways: document.documentElement.scrollWidth > innerWidth,
+      steps: ['large-previous', 'large-next'].map((id) => document.getElementById(id).getBoundingClientRect())
+        .map((b) => Math.min(b.width, b.height)),
+      nameGap: nameBox.top >= labelBox.bottom - 1 || !blank ? null : nameBox.left - labelBox.right,
+    };
+  });
+  return { board, ...seen };
+}
+
+// In large text on the turned and short phones, and at 844x390: the large
+// grid at least 1.25 times its board on the page, whole on the screen,
+// nothing out of the view nor of the screen; the steps 44 px square, and
+// "Name:" a space from the name.
+const largeTextScreens = [[667, 375], [568, 320], [375, 407], [844, 390], [320, 568]]
+  .flatMap(([width, height]) => [24, 32].map((textSize) => ({ width, height, textSize })));
+for (const { width, height, textSize } of largeTextScreens) {
+  test(`at ${width}x${height} in ${textSize * 100 / 16}% text the large grid is larger than the board, and the view holds its content`,
+       needing(...(width < 447 ? ['narrow'] : []), 'largeText'), async () => {
+    const { context, at } = await openInText(textSize, { width, height }, `${server.origin}/#name=Simon`);
+    const seen = await largeViewOf(at, 10);
+    assert.ok(seen.grid >= 1.25 * seen.board, `the large grid ${seen.grid} px, the board ${seen.board} px`);
+    assert.ok(seen.gridWhole, 'the large grid whole on the screen');
+    assert.deepEqual([seen.out, seen.sideways], [[], false], 'all of it in the view');
+    assert.ok(Math.min(...seen.steps) >= 44, `the steps ${seen.steps} px`);
+    assert.ok(seen.nameGap === null || seen.nameGap >= 2, `"Name:" ${seen.nameGap} px from the name`);
+    // Turned, the column beside the grid scrolls to Close, and the grid
+    // stays whole beside it.
+    if (width > height) {
+      const end = await at.evaluate(() => {
+        const dialog = document.getElementById('large');
+        dialog.scrollTop = dialog.scrollHeight;
+        const whole = (b) => b.top >= 0 && b.left >= 0 && b.bottom <= innerHeight && b.right <= innerWidth;
+        return ['.large-grid', '#large-close'].map((selector) => whole(dialog.querySelector(selector).getBoundingClientRect()));
+      });
+      assert.deepEqual(end, [true, true], 'scrolled to its end, the grid and Close');
+    }
+    await context.close();
+  });
+}
+
+// The narrowest phone in 200% text, in each language: the title wraps, the
+// buttons under the grid, all of it inside the view. And on every screen,
+// in normal text, each language's "Name:" keeps its space before the name.
+const languages = foldersIn(process.env.QUILLMAP_MESSAGES);
+for (const folder of languages) {
+  test(`/${folder} at 320x568 in 200% text the large view holds its content`, needing('narrow', 'largeText'), async () => {
+    const { context, at } = await openInText(32, { width: 320, height: 568 }, `${server.origin}/${folder}#name=Simon`);
+    const seen = await largeViewOf(at, 10);
+    assert.deepEqual([seen.out, seen.sideways], [[], false], 'all of it in the view');
+    assert.ok(seen.steps.every((size) => size >= 44), `the steps ${seen.steps} px`);
+    assert.ok(seen.nameGap === null || seen.nameGap >= 2, `"Name:" ${seen.nameGap} px from the name`);
+    await context.close();
+  });
+  test(`/${folder} on every screen the large view's name keeps its space, the steps at 44 px`, async () => {
+    for (const [width, height] of [[375, 407], [320, 568], [375, 812], [667, 375], [568, 320], [1280, 720]]) {
+      if (width < 447 && !can('narrow'))
+        continue;
+      const { context, at } = await openInText(16, { width, height }, `${server.origin}/${folder}#name=Simon`);
+      const seen = await largeViewOf(at, 10);
+      assert.ok(seen.nameGap === null || seen.nameGap >= 2, `${width}x${height}: "Name:" ${seen.nameGap} px from the name`);
+      assert.ok(seen.steps.every((size) => size >= 44), `${width}x${height}: the steps ${seen.steps} px`);
+      assert.deepEqual(seen.out, [], `${width}x${height}`);
+      await context.close();
+    }
   });
 }
 

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { folderOf, languagesIn } from '../catalogues.mjs';
+import { foldersIn } from '../catalogues.mjs';
 
 const own = path.join(path.dirname(fileURLToPath(import.meta.url)), 'lighthouse');
 const installed = path.join(own, 'node_modules', '.package-lock.json');
@@ -30,7 +30,7 @@ const mobile = { extends: 'lighthouse:default' };
 // The site's languages, its catalogues: QUILLMAP_MESSAGES, else the
 // source's, as the web preset's build folder lies in it.
 const catalogueDir = process.env.QUILLMAP_MESSAGES ?? path.join(own, '..', '..', '..', '..', 'web', 'messages');
-const languages = languagesIn(catalogueDir).map(({ tag }) => folderOf(tag));
+const languages = foldersIn(catalogueDir);
 const runs = [
   ...languages.flatMap((folder) => [{ what: `/${folder} mobile`, folder, config: mobile },
                                     { what: `/${folder} desktop`, folder, config: desktopConfig }]),

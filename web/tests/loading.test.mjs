@@ -9,7 +9,7 @@ import { can, engine, fileUrl, openPage, serve, siteDir, startBoth, stopBoth, ty
          waitForBoards } from './browser.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { folderOf, languagesIn } from '../catalogues.mjs';
+import { foldersIn } from '../catalogues.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -328,7 +328,7 @@ test('the page in each language, with all it loads, stays within 36 KiB, each fi
   const shared = fs.readdirSync(siteDir).filter((name) => !own.includes(name) &&
                                                           fs.statSync(path.join(siteDir, name)).isFile());
   const sharedSize = shared.reduce((sum, name) => sum + gzipped(path.join(siteDir, name)), 0);
-  for (const folder of languagesIn(process.env.QUILLMAP_MESSAGES).map(({ tag }) => folderOf(tag))) {
+  for (const folder of foldersIn(process.env.QUILLMAP_MESSAGES)) {
     const total = own.reduce((sum, name) => sum + gzipped(path.join(siteDir, folder, name)), sharedSize);
     assert.ok(total <= 36 * 1024, `/${folder} takes ${total} bytes gzipped`);
   }

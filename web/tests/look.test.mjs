@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { folderOf, languagesIn, rootTag } from '../catalogues.mjs';
+import { foldersIn } from '../catalogues.mjs';
 
 const shots = process.env.QUILLMAP_SHOTS ?? '.';
 const needing = (...what) => what.map(unless).find((options) => options.skip) ?? {};
@@ -224,8 +224,7 @@ const typingScreens = [
 ];
 // The other languages, each in the hardest of those screens: their longer
 // words must fit too.
-const languages = languagesIn(process.env.QUILLMAP_MESSAGES).filter(({ tag }) => tag !== rootTag)
-  .map(({ tag }) => folderOf(tag));
+const languages = foldersIn(process.env.QUILLMAP_MESSAGES).slice(1);
 const typingCases = [
   ...typingScreens.map((screen) => ({ ...screen, folder: '' })),
   ...languages.flatMap((folder) => [{ width: 568, height: 320, large: true, folder },
@@ -251,6 +250,56 @@ for (const { width, height, large, folder } of typingCases) {
     assert.ok(grid.right - grid.left >= 120, `level 1's board is ${grid.right - grid.left} px wide`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'sideways');
     await page.screenshot(path.join(shots, `typing-${folder.replace('/', '') || 'en'}-${width}x${height}${large ? '-text-200' : ''}.png`));
+    await context.close();
+  });
+}
+
+// The on-screen keyboard. Chrome for Android and iOS Safari lay it over the
+// page, shrinking the visual viewport alone, unless the page's viewport asks
+// for interactive-widget=resizes-content, which shrinks the layout viewport
+// with it: the layout that shows level 1 beside or under the field relies
+// on that. Chromium 156 here shrinks no visual viewport alone
+// (Emulation.setVisibleSize, and setDeviceMetricsOverride's viewport or
+// dontSetVisibleSize, change nothing that the page sees; every size it sets
+// is the layout viewport's too), so the tests check that every language's
+// page asks for it, and show the page as that makes it: a 375x667 phone
+// whose 260 px keyboard leaves a 375x407 layout viewport, on a screen that
+// stays 667 px high.
+const viewportOf = (page) => page.evaluate(() => Object.fromEntries(
+  document.querySelector('meta[name="viewport"]').content.split(',').map((item) => item.trim().split('='))));
+test('every language\'s page asks for the on-screen keyboard to resize its content', async () => {
+  const context = await browser.newContext();
+  for (const folder of ['', ...languages]) {
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/${folder}`);
+    assert.deepEqual(await viewportOf(page), { width: 'device-width', 'initial-scale': '1',
+                                                'interactive-widget': 'resizes-content' }, `/${folder}`);
+    await page.close();
+  }
+  await context.close();
+});
+for (const folder of ['', 'ru/']) {
+  test(`/${folder} at 375x667 with a 260 px keyboard up, as resizes-content makes it, level 1's board shows whole beside or under the field`,
+       can('devtools') ? needing('narrow')
+         : { skip: `${engine}: a phone's screen and mobile viewport are emulated through the DevTools protocol alone` },
+       async () => {
+    const { context, page } = await openAt({ width: 375, height: 667 }, undefined, folder);
+    await page.cdp.send('Emulation.setDeviceMetricsOverride', { width: 375, height: 667, deviceScaleFactor: 2, mobile: true });
+    await page.click('input#name');
+    await type(page, 'Simon');
+    await page.cdp.send('Emulation.setDeviceMetricsOverride', { width: 375, height: 407, deviceScaleFactor: 2, mobile: true,
+                                                                screenWidth: 375, screenHeight: 667 });
+    await page.waitFor(() => innerHeight === 407 && visualViewport.height === 407);
+    assert.deepEqual(await page.evaluate(() => [screen.height, innerWidth, document.activeElement.id]), [667, 375, 'name']);
+    for (const selector of ['input#name', '[data-level="1"] .grid', '[data-level="1"] h3']) {
+      const box = await boxOf(page, selector);
+      assert.ok(box.top >= 0 && box.bottom <= 407 && box.left >= 0 && box.right <= 375, `${selector} at ${JSON.stringify(box)}`);
+    }
+    const field = await boxOf(page, 'input#name');
+    const board = await boxOf(page, '[data-level="1"] .grid');
+    assert.ok(board.top >= field.bottom || board.left >= field.right, 'beside or under the field');
+    assert.ok(board.right - board.left >= 120, `level 1's board is ${board.right - board.left} px wide`);
+    await page.chromium.screenshot({ path: path.join(shots, `keyboard-${folder.replace('/', '') || 'en'}-375x667.png`) });
     await context.close();
   });
 }
@@ -353,22 +402,31 @@ test('on an upright phone all 15 level links show, wrapped into rows, in normal 
   }
 });
 
-// Each board's heading on one line, and clear of its grid.
-test('in 200% text at 320 px, each level\'s number stands on its heading\'s line, clear of the grid',
-     needing('largeText', 'narrow'), async () => {
-  const { context, page } = await openInLargeText({ width: 320, height: 700 });
-  const clashes = await page.$$eval('.board', (boards) => boards.map((board) => {
-    const button = board.querySelector('.open');
-    const text = document.createRange();
-    text.selectNodeContents(button);
-    const lines = new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size;
-    const words = text.getBoundingClientRect();
-    const grid = board.querySelector('.grid').getBoundingClientRect();
-    return { level: board.dataset.level, lines, clear: words.bottom <= grid.top && words.right <= grid.right };
-  }).filter(({ lines, clear }) => lines !== 1 || !clear));
-  assert.deepEqual(clashes, []);
-  await context.close();
-});
+// Each board's heading on one line, clear of its grid and within its
+// board: on the narrowest phone, and on a turned one in every language.
+const headingCases = [
+  { width: 320, height: 700, folder: '' },
+  ...['', ...languages].flatMap((folder) => [{ width: 667, height: 375, folder }, { width: 568, height: 320, folder }]),
+  { width: 320, height: 700, folder: 'ru/' }, { width: 320, height: 700, folder: 'fr/' },
+];
+for (const { width, height, folder } of headingCases) {
+  test(`/${folder} in 200% text at ${width}x${height}, each level's number stands on its heading's line, clear of the grid, within its board`,
+       needing('largeText', ...(width < 447 ? ['narrow'] : [])), async () => {
+    const { context, page } = await openInLargeText({ width, height }, folder);
+    const clashes = await page.$$eval('.board', (boards) => boards.map((board) => {
+      const button = board.querySelector('.open');
+      const text = document.createRange();
+      text.selectNodeContents(button);
+      const lines = new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size;
+      const words = text.getBoundingClientRect();
+      const grid = board.querySelector('.grid').getBoundingClientRect();
+      return { level: board.dataset.level, lines, clear: words.bottom <= grid.top && words.right <= grid.right,
+               within: words.left >= grid.left && words.right <= Math.min(grid.right, innerWidth) };
+    }).filter(({ lines, clear, within }) => lines !== 1 || !clear || !within));
+    assert.deepEqual(clashes, []);
+    await context.close();
+  });
+}
 
 test('in 200% text nothing scrolls sideways, from 320 to 414 px', needing('fontSizes', 'narrow'), async () => {
   for (const width of [320, 360, 375, 414]) {
