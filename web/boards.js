@@ -42,8 +42,7 @@ export function buildGrid(cellCount) {
 
 // Shows `icon` in a cell of buildGrid's.
 export function showIcon(entry, icon) {
-  if (entry.icon === icon)
-    return;
+  if (entry.icon === icon) return;
   entry.icon = icon;
   entry.cell.dataset.icon = icon.letter.trim();
   entry.picture.setAttribute('aria-label', icon.name);
@@ -79,7 +78,10 @@ export function buildLegend(list, icons) {
   const isBlank = (icon) => icon.letter.trim() === '';
   for (const icon of [...icons.filter((each) => !isBlank(each)), ...icons.filter(isBlank)]) {
     const item = element('li');
-    item.append(iconTile('swatch', icon), isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`);
+    item.append(
+      iconTile('swatch', icon),
+      isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`,
+    );
     list.append(item);
   }
 }
@@ -91,8 +93,11 @@ export function buildLevelLinks(list, levelCount) {
   for (let level = 1; level <= levelCount; ++level) {
     const link = element('a');
     const number = document.createTextNode(String(level));
-    link.append(...sayParts('level', { level: number }).map((part) =>
-      (part === number ? part : element('span', 'visually-hidden', part))));
+    link.append(
+      ...sayParts('level', { level: number }).map((part) =>
+        part === number ? part : element('span', 'visually-hidden', part),
+      ),
+    );
     list.appendChild(element('li')).append(link);
     links.push(link);
   }

@@ -42,7 +42,9 @@ export function identityFaultsOf(languages) {
       faults.push(`${tag}: "language.place" is not a number`);
     try {
       if (Intl.getCanonicalLocales(tag)[0] !== tag)
-        faults.push(`${tag}: the file's name is not a language tag as written (${Intl.getCanonicalLocales(tag)[0]})`);
+        faults.push(
+          `${tag}: the file's name is not a language tag as written (${Intl.getCanonicalLocales(tag)[0]})`,
+        );
     } catch {
       faults.push(`${tag}: the file's name is not a language tag`);
     }

@@ -7,7 +7,12 @@ import path from 'node:path';
 
 const [metafile, bundle, depfile] = process.argv.slice(2);
 // The inputs' names are relative to the folder that esbuild ran in.
-const inputs = Object.keys(JSON.parse(fs.readFileSync(metafile, 'utf8')).inputs).map((name) => path.resolve(name));
+const inputs = Object.keys(JSON.parse(fs.readFileSync(metafile, 'utf8')).inputs).map((name) =>
+  path.resolve(name),
+);
 // In a depfile, a blank and '#' are escaped with a backslash, '$' doubled.
 const escaped = (name) => name.replace(/([ #])/g, '\\$1').replace(/\$/g, '$$$$');
-fs.writeFileSync(depfile, `${escaped(path.resolve(bundle))}: ${inputs.map(escaped).join(' \\\n  ')}\n`);
+fs.writeFileSync(
+  depfile,
+  `${escaped(path.resolve(bundle))}: ${inputs.map(escaped).join(' \\\n  ')}\n`,
+);

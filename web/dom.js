@@ -5,10 +5,8 @@
 // they are given.
 export function element(name, className, text) {
   const made = document.createElement(name);
-  if (className)
-    made.className = className;
-  if (text !== undefined)
-    made.textContent = text;
+  if (className) made.className = className;
+  if (text !== undefined) made.textContent = text;
   return made;
 }
 

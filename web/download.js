@@ -18,8 +18,7 @@ export function setUpDownload(link) {
   function makeFile() {
     clearTimeout(timer);
     timer = 0;
-    if (url !== null)
-      URL.revokeObjectURL(url);
+    if (url !== null) URL.revokeObjectURL(url);
     url = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
     link.href = url;
   }
@@ -34,9 +33,7 @@ export function setUpDownload(link) {
     label.textContent = link.download;
     clearTimeout(timer);
     timer = 0;
-    if (now)
-      makeFile();
-    else
-      timer = setTimeout(makeFile, 100);
+    if (now) makeFile();
+    else timer = setTimeout(makeFile, 100);
   };
 }

@@ -11,4 +11,5 @@ const stemOf = (shown, words) =>
 
 export const reportFileOf = (shown, words) => `${stemOf(shown, words)}.txt`;
 
-export const pictureFileOf = (shown, level, words) => `${stemOf(shown, words)}-${words.level}-${level}.png`;
+export const pictureFileOf = (shown, level, words) =>
+  `${stemOf(shown, words)}-${words.level}-${level}.png`;

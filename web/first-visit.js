@@ -14,13 +14,14 @@
     const own = document.documentElement.lang;
     const folders = new Map();
     for (const link of document.querySelectorAll('link[rel="alternate"][hreflang]')) {
-      if (link.hreflang !== 'x-default')
-        folders.set(link.hreflang, link.getAttribute('href'));
+      if (link.hreflang !== 'x-default') folders.set(link.hreflang, link.getAttribute('href'));
     }
     const tags = [...folders.keys()];
     const primary = (tag) => tag.toLowerCase().split('-')[0];
     let chosen =
-      sessionStorage.getItem(`quillmap.language picked ${root}`) === null ? localStorage.getItem(key) : own;
+      sessionStorage.getItem(`quillmap.language picked ${root}`) === null
+        ? localStorage.getItem(key)
+        : own;
     if (chosen === null && localStorage.getItem(`${key} offered`) === null) {
       localStorage.setItem(`${key} offered`, '1');
       for (const wanted of navigator.languages ?? []) {

@@ -11,10 +11,8 @@ const pickedKey = `quillmap.language picked ${siteRoot.pathname}`;
 
 function remember(store, key, value) {
   try {
-    if (value === null)
-      store.removeItem(key);
-    else
-      store.setItem(key, value);
+    if (value === null) store.removeItem(key);
+    else store.setItem(key, value);
   } catch {
     // not remembered
   }
@@ -33,12 +31,13 @@ export function setUpLanguages() {
   } catch {
     // nothing picked
   }
-  if (picked === own)
-    remember(localStorage, chosenKey, own);
+  if (picked === own) remember(localStorage, chosenKey, own);
   remember(sessionStorage, pickedKey, null);
 
-  const links = [...document.querySelectorAll('.languages a')].map((link) =>
-    [link, new URL(link.getAttribute('href'), location.href)]);
+  const links = [...document.querySelectorAll('.languages a')].map((link) => [
+    link,
+    new URL(link.getAttribute('href'), location.href),
+  ]);
   // Opened from disk, a folder is no page.
   const follow = () => {
     for (const [link, folder] of links)

@@ -39,8 +39,7 @@ export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, on
   // left.
   function show(level, pushed) {
     const board = boardOf(level);
-    if (board === null)
-      return;
+    if (board === null) return;
     shownLevel = level;
     title.textContent = say('level', { level });
     name.textContent = board.shown === '' ? say('empty') : board.shown;
@@ -79,15 +78,16 @@ export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, on
   // A click on the backdrop reaches the dialog itself, outside its box.
   dialog.addEventListener('click', (event) => {
     const box = dialog.getBoundingClientRect();
-    const inside = event.clientX >= box.left && event.clientX <= box.right &&
-                   event.clientY >= box.top && event.clientY <= box.bottom;
-    if (event.target === dialog && !inside)
-      shut();
+    const inside =
+      event.clientX >= box.left &&
+      event.clientX <= box.right &&
+      event.clientY >= box.top &&
+      event.clientY <= box.bottom;
+    if (event.target === dialog && !inside) shut();
   });
   // The previous and the next level, in the same history entry.
   const step = (by) => {
-    if (boardOf(shownLevel + by) === null)
-      return;
+    if (boardOf(shownLevel + by) === null) return;
     show(shownLevel + by, true);
     history.replaceState({ ...history.state, large: shownLevel }, '');
   };
@@ -103,25 +103,21 @@ export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, on
     const then = afterClose;
     afterClose = null;
     then?.();
-    if (history.state?.large !== undefined)
-      history.back();
+    if (history.state?.large !== undefined) history.back();
   });
   // A page reloaded or come back to in the view's entry opens without it.
-  if (history.state?.large !== undefined)
-    history.replaceState(withoutLarge(history.state), '');
+  if (history.state?.large !== undefined) history.replaceState(withoutLarge(history.state), '');
   window.addEventListener('popstate', (event) => {
     const level = event.state?.large;
-    if (level === undefined && dialog.open)
-      shut();
-    else if (level !== undefined && !dialog.open)
-      show(level, true);
+    if (level === undefined && dialog.open) shut();
+    else if (level !== undefined && !dialog.open) show(level, true);
   });
 
   // Closes the view, if open, and leaves the focus to the caller: to
   // `then`, once it has closed, where one is given.
   function close(then) {
     opener = null;
-    afterClose = dialog.open ? then ?? null : null;
+    afterClose = dialog.open ? (then ?? null) : null;
     dialog.close();
   }
 
@@ -146,7 +142,12 @@ export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, on
     look() {
       const box = getComputedStyle(dialog);
       const tile = getComputedStyle(cells[0].cell);
-      return { page: box.backgroundColor, text: box.color, tile: tile.backgroundColor, line: tile.borderTopColor };
+      return {
+        page: box.backgroundColor,
+        text: box.color,
+        tile: tile.backgroundColor,
+        line: tile.borderTopColor,
+      };
     },
   };
 }

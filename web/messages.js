@@ -16,13 +16,11 @@ let numbers = null;
 // count has a form for each plural; `values.count` picks one.
 export function sayParts(key, values = {}) {
   const text = catalogue[key];
-  const form = typeof text === 'object' ? text[plurals.select(values.count)] ?? text.other : text;
+  const form = typeof text === 'object' ? (text[plurals.select(values.count)] ?? text.other) : text;
   return form.split(/\{(\w+)\}/).flatMap((part, i) => {
-    if (i % 2 === 0)
-      return part === '' ? [] : [part];
+    if (i % 2 === 0) return part === '' ? [] : [part];
     const value = values[part];
-    if (typeof value === 'number')
-      return [part === 'count' ? formatCount(value) : String(value)];
+    if (typeof value === 'number') return [part === 'count' ? formatCount(value) : String(value)];
     return [value].flat();
   });
 }

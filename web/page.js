@@ -6,7 +6,15 @@
 // made whole in run(): the field's text, the engine's latest answer, the
 // boards drawn and the level that the address names. The large view keeps
 // the level it shows, and address.js the level each name last reached.
-import { addressOf, readAddress, recallLevel, recallName, rememberLevel, stateKeeper, titleFor } from './address.js';
+import {
+  addressOf,
+  readAddress,
+  recallLevel,
+  recallName,
+  rememberLevel,
+  stateKeeper,
+  titleFor,
+} from './address.js';
 import { buildBoards, buildLegend, buildLevelLinks, showIcon } from './boards.js';
 import { setUpCheck } from './check.js';
 import { setUpDownload } from './download.js';
@@ -42,16 +50,20 @@ function start() {
     window.removeEventListener('error', broken);
     window.removeEventListener('unhandledrejection', broken);
   };
-  const guarded = (call) => (...args) => {
-    try {
-      return call(...args);
-    } catch (error) {
-      broken();
-      throw error;
-    }
-  };
+  const guarded =
+    (call) =>
+    (...args) => {
+      try {
+        return call(...args);
+      } catch (error) {
+        broken();
+        throw error;
+      }
+    };
   new Promise((resolve) => resolve(openPasswords()))
-    .then((passwords) => run({ ...passwords, read: guarded(passwords.read), check: guarded(passwords.check) }))
+    .then((passwords) =>
+      run({ ...passwords, read: guarded(passwords.read), check: guarded(passwords.check) }),
+    )
     .then(loaded, broken);
 }
 
@@ -70,10 +82,16 @@ function update(page) {
   page.latest = result;
   markReached(page);
   const { shown } = result;
-  page.levelLinks.forEach((link, n) => { link.href = addressOf({ name: page.input.value, level: n + 1 }); });
+  page.levelLinks.forEach((link, n) => {
+    link.href = addressOf({ name: page.input.value, level: n + 1 });
+  });
   byId('status').textContent = '';
-  if (before !== null && before.shown === shown && same(before.report, result.report) &&
-      `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`)
+  if (
+    before !== null &&
+    before.shown === shown &&
+    same(before.report, result.report) &&
+    `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`
+  )
     return;
   byId('as-read').textContent = shown === '' ? say('empty') : shown;
   byId('uncounted').replaceChildren(...uncountedNote(result));
@@ -86,25 +104,23 @@ function update(page) {
 // The level reached for the name read, marked as the step it is on its
 // link and its board's button; `level`, when given, is that level now.
 function markReached(page, level) {
-  if (page.latest === null)
-    return;
-  if (level !== undefined)
-    rememberLevel(page.latest.key, level);
+  if (page.latest === null) return;
+  if (level !== undefined) rememberLevel(page.latest.key, level);
   const reached = recallLevel(page.latest.key);
   const controls = (n) => [page.levelLinks[n - 1], page.boards[n - 1]?.button].filter(Boolean);
   for (let n = 1; n <= page.levelLinks.length; ++n) {
     for (const control of controls(n)) {
-      if (n === reached)
-        control.setAttribute('aria-current', 'step');
-      else
-        control.removeAttribute('aria-current');
+      if (n === reached) control.setAttribute('aria-current', 'step');
+      else control.removeAttribute('aria-current');
     }
   }
 }
 
 // Every board drawn so far shows the latest icons.
 function fill(page) {
-  page.latest?.levels.forEach((icons, n) => page.boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])));
+  page.latest?.levels.forEach((icons, n) =>
+    page.boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])),
+  );
 }
 
 // Brings level `n`'s board into view, at the top or (`block` 'nearest')
@@ -112,11 +128,9 @@ function fill(page) {
 // too.
 function showLevel(page, n, focus, block = 'start') {
   const board = page.boards[n - 1];
-  if (board === undefined)
-    return;
+  if (board === undefined) return;
   board.board.scrollIntoView({ block });
-  if (focus)
-    board.button.focus({ preventScroll: true });
+  if (focus) board.button.focus({ preventScroll: true });
 }
 
 // A keystroke is painted in the field first, at once; the boards and the
@@ -145,8 +159,7 @@ function listenToTyping(page) {
   // Enter ("Go" on a phone's keyboard) is done typing: the keyboard goes,
   // and the first board comes whole into view with the focus.
   page.input.addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter' || event.isComposing)
-      return;
+    if (event.key !== 'Enter' || event.isComposing) return;
     event.preventDefault();
     showLevel(page, 1, true, 'nearest');
   });
@@ -171,8 +184,7 @@ function listenToAddress(page) {
       update(page);
     }
     page.level = page.levelIn(wanted.level);
-    if (page.level !== null)
-      markReached(page, page.level);
+    if (page.level !== null) markReached(page, page.level);
     if (page.level === null) {
       window.scrollTo(0, 0);
       page.input.focus({ preventScroll: true });
@@ -190,8 +202,10 @@ function listenToAddress(page) {
 // none holds a slow phone up for long; resolves once the last has run, or
 // rejects with the first error.
 function inTurn(steps) {
-  return steps.reduce((done, step) => done.then(() => new Promise((resolve) => setTimeout(resolve)).then(step)),
-                      Promise.resolve());
+  return steps.reduce(
+    (done, step) => done.then(() => new Promise((resolve) => setTimeout(resolve)).then(step)),
+    Promise.resolve(),
+  );
 }
 
 // What comes after the first paint, a piece at a time: the report's file,
@@ -206,27 +220,33 @@ function finish(page, firstRow) {
   });
   return inTurn([
     () => {
-      if (page.latest !== null)
-        page.offerReport(page.latest.report, page.latest.shown, true);
+      if (page.latest !== null) page.offerReport(page.latest.report, page.latest.shown, true);
       buildLegend(byId('legend'), passwords.icons);
       page.languages = setUpLanguages();
     },
     () => {
-      page.check = setUpCheck(passwords, () => input.value,
-                              { kept: readAddress(location.hash).check, changed: page.keeper.soon });
+      page.check = setUpCheck(passwords, () => input.value, {
+        kept: readAddress(location.hash).check,
+        changed: page.keeper.soon,
+      });
       page.large.onCheck((level) => page.check.take(page.latest.levels[level - 1]));
     },
-    () => setUpTake(page.large, () => {
-      const level = page.large.level();
-      return { level, typed: input.value, shown: page.latest.shown, icons: page.latest.levels[level - 1],
-               text: page.latest.levelText(level) };
-    }),
+    () =>
+      setUpTake(page.large, () => {
+        const level = page.large.level();
+        return {
+          level,
+          typed: input.value,
+          shown: page.latest.shown,
+          icons: page.latest.levels[level - 1],
+          text: page.latest.levelText(level),
+        };
+      }),
     ...boardSteps,
     () => {
       markReached(page);
       performance.mark('boards-drawn');
-      if (page.level !== null)
-        showLevel(page, page.level, false);
+      if (page.level !== null) showLevel(page, page.level, false);
     },
   ]);
 }
@@ -254,17 +274,29 @@ function run(passwords) {
     large: setUpLargeView({
       cellCount,
       levelCount,
-      boardOf: (n) => (page.boards[n - 1] === undefined ? null
-        : { shown: page.latest.shown, icons: page.latest.levels[n - 1], button: page.boards[n - 1].button }),
+      boardOf: (n) =>
+        page.boards[n - 1] === undefined
+          ? null
+          : {
+              shown: page.latest.shown,
+              icons: page.latest.levels[n - 1],
+              button: page.boards[n - 1].button,
+            },
       // The address of what was typed goes into its own entry first.
       beforeEntry: () => page.keeper.now(),
       onShow: (n) => markReached(page, n),
     }),
     // The check's grid stays in the address until the check is set up.
     // Once the address has changed, the language links follow it.
-    keeper: stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed,
-                                 check: page.check ? page.check.kept() : readAddress(location.hash).check }),
-                        () => page.languages?.()),
+    keeper: stateKeeper(
+      () => ({
+        name: page.input.value,
+        level: page.level,
+        typed: page.typed,
+        check: page.check ? page.check.kept() : readAddress(location.hash).check,
+      }),
+      () => page.languages?.(),
+    ),
     offerReport: setUpDownload(byId('download')),
     check: null,
     // follow() of the language list, once it is set up.

@@ -23,8 +23,13 @@ import { reportFileOf } from './filenames.js';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const read = (name) => fs.readFileSync(path.join(here, name), 'utf8');
-const placeholders = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort().join(',');
-const escaped = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+const placeholders = (text) =>
+  [...text.matchAll(/\{(\w+)\}/g)]
+    .map((m) => m[1])
+    .sort()
+    .join(',');
+const escaped = (text) =>
+  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
 
 // What is wrong with `catalogue` beside the English one, as lines.
@@ -37,18 +42,29 @@ function faultsOf(tag, catalogue, english) {
     }
     const text = catalogue[key];
     const forms = typeof text === 'object' ? text : { '': text };
-    const wanted = typeof english[key] === 'object' ? new Intl.PluralRules(tag).resolvedOptions().pluralCategories : [''];
-    if (typeof english[key] !== typeof text || Object.keys(forms).sort().join() !== [...wanted].sort().join())
-      faults.push(`${tag}: "${key}" has the forms ${Object.keys(forms).join() || 'none'}, not ${wanted.join() || 'a text'}`);
-    const englishPlaces = placeholders(Object.values(typeof english[key] === 'object' ? english[key] : { '': english[key] })[0]);
+    const wanted =
+      typeof english[key] === 'object'
+        ? new Intl.PluralRules(tag).resolvedOptions().pluralCategories
+        : [''];
+    if (
+      typeof english[key] !== typeof text ||
+      Object.keys(forms).sort().join() !== [...wanted].sort().join()
+    )
+      faults.push(
+        `${tag}: "${key}" has the forms ${Object.keys(forms).join() || 'none'}, not ${wanted.join() || 'a text'}`,
+      );
+    const englishPlaces = placeholders(
+      Object.values(typeof english[key] === 'object' ? english[key] : { '': english[key] })[0],
+    );
     for (const [form, value] of Object.entries(forms)) {
       if (typeof value !== 'string' || placeholders(value) !== englishPlaces)
-        faults.push(`${tag}: "${key}"${form && ` (${form})`} has not the placeholders {${englishPlaces}}`);
+        faults.push(
+          `${tag}: "${key}"${form && ` (${form})`} has not the placeholders {${englishPlaces}}`,
+        );
     }
   }
   for (const key of Object.keys(catalogue)) {
-    if (!Object.hasOwn(english, key))
-      faults.push(`${tag}: "${key}" is not an English key`);
+    if (!Object.hasOwn(english, key)) faults.push(`${tag}: "${key}" is not an English key`);
   }
   return faults;
 }
@@ -66,7 +82,9 @@ function textOf(catalogue, key, values = {}) {
 function withTexts(template, catalogue) {
   const plain = template.replace(/\{\{([\w.]+)\}\}/g, (_, key) => textOf(catalogue, key));
   return plain.replace(/\{\{([\w.]+)((?:\s+\w+='[^']*')+)\}\}/g, (_, key, given) => {
-    const values = Object.fromEntries([...given.matchAll(/(\w+)='([^']*)'/g)].map((m) => [m[1], m[2]]));
+    const values = Object.fromEntries(
+      [...given.matchAll(/(\w+)='([^']*)'/g)].map((m) => [m[1], m[2]]),
+    );
     return textOf(catalogue, key, values);
   });
 }
@@ -74,7 +92,9 @@ function withTexts(template, catalogue) {
 // The keys that the scripts say: those that the bundle names as a string.
 function keysOfScripts(english, bundle) {
   const source = fs.readFileSync(bundle, 'utf8');
-  return Object.keys(english).filter((key) => ['"', "'", '`'].some((quote) => source.includes(`${quote}${key}${quote}`)));
+  return Object.keys(english).filter((key) =>
+    ['"', "'", '`'].some((quote) => source.includes(`${quote}${key}${quote}`)),
+  );
 }
 
 function build(siteRoot, version, list, bundle, firstVisit, noscript, ...stylesheets) {
@@ -82,11 +102,21 @@ function build(siteRoot, version, list, bundle, firstVisit, noscript, ...stylesh
   const english = languages.find(({ tag }) => tag === rootTag)?.catalogue;
   const faults = identityFaultsOf(languages);
   if (faults.length === 0) {
-    faults.push(...languages.filter(({ tag }) => tag !== rootTag).flatMap(({ tag, catalogue }) =>
-      faultsOf(tag, catalogue, english)));
+    faults.push(
+      ...languages
+        .filter(({ tag }) => tag !== rootTag)
+        .flatMap(({ tag, catalogue }) => faultsOf(tag, catalogue, english)),
+    );
   }
-  const used = english === undefined ? new Set() : new Set([...read('index.html').matchAll(/\{\{([\w.]+)/g),
-    ...read('manifest.webmanifest').matchAll(/\{\{([\w.]+)/g)].map((m) => m[1]));
+  const used =
+    english === undefined
+      ? new Set()
+      : new Set(
+          [
+            ...read('index.html').matchAll(/\{\{([\w.]+)/g),
+            ...read('manifest.webmanifest').matchAll(/\{\{([\w.]+)/g),
+          ].map((m) => m[1]),
+        );
   const said = english === undefined ? [] : keysOfScripts(english, bundle);
   for (const key of Object.keys(english ?? {})) {
     if (!identityKeys.includes(key) && !used.has(key) && !said.includes(key))
@@ -105,27 +135,38 @@ function build(siteRoot, version, list, bundle, firstVisit, noscript, ...stylesh
     const root = tag === rootTag;
     const up = root ? '' : '../';
     const hrefOf = (other) => `${up}${folderOf(other)}` || './';
-    const alternates = [...languages.map((other) => `<link rel="alternate" hreflang="${other.tag}" href="${hrefOf(other.tag)}">`),
-                        `<link rel="alternate" hreflang="x-default" href="${hrefOf(rootTag)}">`];
-    const items = languages.map((other) => `<li><a href="${hrefOf(other.tag)}" hreflang="${other.tag}" lang="${other.tag}"` +
-                                           `${other.tag === tag ? ' aria-current="page"' : ''}>${escaped(other.name)}</a></li>`);
+    const alternates = [
+      ...languages.map(
+        (other) => `<link rel="alternate" hreflang="${other.tag}" href="${hrefOf(other.tag)}">`,
+      ),
+      `<link rel="alternate" hreflang="x-default" href="${hrefOf(rootTag)}">`,
+    ];
+    const items = languages.map(
+      (other) =>
+        `<li><a href="${hrefOf(other.tag)}" hreflang="${other.tag}" lang="${other.tag}"` +
+        `${other.tag === tag ? ' aria-current="page"' : ''}>${escaped(other.name)}</a></li>`,
+    );
     const messages = Object.fromEntries(said.map((key) => [key, catalogue[key]]));
     // In the page, the stylesheets' addresses are the page's: a folder down,
     // they lead up to the root.
     const style = styles.replace(/url\((?!data:)/g, `url(${up}`);
-    const fill = (template) => withTexts(template, catalogue)
-      .replaceAll('@LANG@', tag)
-      .replaceAll('@SITE@', up)
-      .replaceAll('@ROOT@', up || './')
-      .replaceAll('@VERSION@', version)
-      .replaceAll('@REPORT_FILE@', escaped(reportFileOf('', { empty: catalogue['file.empty'] })))
-      .replace('@ALTERNATES@', alternates.join('\n'))
-      .replace('@LANGUAGE_LIST@', items.join(''))
-      .replace('@STYLES@', `<style>${style}</style>\n<noscript><style>${noscriptStyles}</style></noscript>`)
-      .replace('@STYLE_HASHES@', `${hash(style)} ${hash(noscriptStyles)}`)
-      .replace('@SCRIPT_HASHES@', root ? ` ${hash(choice)}` : '')
-      .replace('@LANGUAGE_CHOICE@', root ? `<script>${choice}</script>` : '')
-      .replace('@MESSAGES@', JSON.stringify(messages).replace(/</g, '\\u003c'));
+    const fill = (template) =>
+      withTexts(template, catalogue)
+        .replaceAll('@LANG@', tag)
+        .replaceAll('@SITE@', up)
+        .replaceAll('@ROOT@', up || './')
+        .replaceAll('@VERSION@', version)
+        .replaceAll('@REPORT_FILE@', escaped(reportFileOf('', { empty: catalogue['file.empty'] })))
+        .replace('@ALTERNATES@', alternates.join('\n'))
+        .replace('@LANGUAGE_LIST@', items.join(''))
+        .replace(
+          '@STYLES@',
+          `<style>${style}</style>\n<noscript><style>${noscriptStyles}</style></noscript>`,
+        )
+        .replace('@STYLE_HASHES@', `${hash(style)} ${hash(noscriptStyles)}`)
+        .replace('@SCRIPT_HASHES@', root ? ` ${hash(choice)}` : '')
+        .replace('@LANGUAGE_CHOICE@', root ? `<script>${choice}</script>` : '')
+        .replace('@MESSAGES@', JSON.stringify(messages).replace(/</g, '\\u003c'));
     for (const file of ['index.html', 'manifest.webmanifest']) {
       const name = `${folderOf(tag)}${file}`;
       fs.mkdirSync(path.dirname(path.join(siteRoot, name)), { recursive: true });
@@ -136,5 +177,4 @@ function build(siteRoot, version, list, bundle, firstVisit, noscript, ...stylesh
   fs.writeFileSync(list, `${made.join('\n')}\n`);
 }
 
-if (process.argv[1] === new URL(import.meta.url).pathname)
-  build(...process.argv.slice(2));
+if (process.argv[1] === new URL(import.meta.url).pathname) build(...process.argv.slice(2));

@@ -18,8 +18,12 @@ const parsed = new Map();
 function drawingOf(letter) {
   if (!parsed.has(letter)) {
     const text = drawings[letter];
-    parsed.set(letter, text === undefined ? null
-      : new DOMParser().parseFromString(text, 'image/svg+xml').documentElement);
+    parsed.set(
+      letter,
+      text === undefined
+        ? null
+        : new DOMParser().parseFromString(text, 'image/svg+xml').documentElement,
+    );
   }
   return parsed.get(letter);
 }
@@ -29,8 +33,7 @@ function drawingOf(letter) {
 // said), a stroke only where one is given.
 function paintIcon(context, letter, x, y, size) {
   const symbol = drawingOf(letter);
-  if (symbol === null)
-    return;
+  if (symbol === null) return;
   const box = symbol.viewBox.baseVal;
   context.save();
   context.translate(x, y);
@@ -103,28 +106,36 @@ function boardPicture(level, shown, icons, look) {
 // module's.
 export function setUpTake(view, current) {
   const status = document.getElementById('large-status');
-  const tell = (text) => { status.textContent = text; };
+  const tell = (text) => {
+    status.textContent = text;
+  };
   let pictureUrl = null;
   view.onClose(() => tell(''));
 
   // Resolves to whether the text went onto the clipboard.
-  const copy = (text) => Promise.resolve().then(() => navigator.clipboard.writeText(text)).then(() => true, () => false);
+  const copy = (text) =>
+    Promise.resolve()
+      .then(() => navigator.clipboard.writeText(text))
+      .then(
+        () => true,
+        () => false,
+      );
 
-  const act = (id, action) => document.getElementById(id).addEventListener('click', () => {
-    tell('');
-    action(current());
-  });
+  const act = (id, action) =>
+    document.getElementById(id).addEventListener('click', () => {
+      tell('');
+      action(current());
+    });
 
   act('large-copy', async ({ text }) => {
-    tell(say(await copy(text) ? 'take.copied' : 'take.noCopy'));
+    tell(say((await copy(text)) ? 'take.copied' : 'take.noCopy'));
   });
 
   act('large-share', async ({ level, typed, shown }) => {
     const url = new URL(addressOf({ name: typed, level }), location.href).href;
     const title = say('take.shareTitle', { level, name: shown === '' ? say('emptyName') : shown });
     try {
-      if (!navigator.share)
-        throw new Error('no Web Share');
+      if (!navigator.share) throw new Error('no Web Share');
       await navigator.share({ title, url });
       tell(say('take.shared'));
       return;
@@ -134,7 +145,7 @@ export function setUpTake(view, current) {
         return;
       }
     }
-    tell(await copy(url) ? say('take.linkCopied') : say('take.noShare', { url }));
+    tell((await copy(url)) ? say('take.linkCopied') : say('take.noShare', { url }));
   });
 
   // The picture to the share sheet (and so to the phone's photos) where the
@@ -156,8 +167,7 @@ export function setUpTake(view, current) {
         }
       }
     }
-    if (pictureUrl !== null)
-      URL.revokeObjectURL(pictureUrl);
+    if (pictureUrl !== null) URL.revokeObjectURL(pictureUrl);
     pictureUrl = URL.createObjectURL(picture);
     const link = element('a');
     link.href = pictureUrl;
