@@ -24,7 +24,7 @@ int main() {
         name[0] = '\0';
     const NameCodes codes = name2Codes(name);
 
-    std::FILE* out = std::fopen("quillmap_output.txt", "w");
+    std::FILE* out = std::fopen(reportPath, "w");
     if (out == nullptr)
         return 1;
     std::fputs(banner, out);
@@ -39,7 +39,7 @@ int main() {
     }
     std::fprintf(out, "\neof\n");
     std::fclose(out);
-    std::printf("\nPassword generation logged to '%s'\n", "quillmap_output.txt");
+    std::printf("\nPassword generation logged to '%s'\n", reportPath);
     std::fputs("\nPress any key to continue...", stdout);
     std::fflush(stdout);
 

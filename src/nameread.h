@@ -16,8 +16,8 @@ namespace quillmap {
 // byte gives "". A read that fails is given to `retry`, when there is one,
 // and tried again while it returns true (the console's awaitInput: a
 // standard input that does not block is waited on). Not fscanf itself: its
-// number parsing would come into the web page too, and double engine.js,
-// from 27.5 KB to 53 KB.
+// number parsing would come into the web page too, and about double its
+// engine (bench/README.md).
 inline Name readName(std::FILE* in, bool (*retry)(std::FILE*) = nullptr) {
     // The C locale's whitespace: blank, tab, line feed, vertical tab, form
     // feed and carriage return.

@@ -34,8 +34,11 @@ ReportText reportText(const NameCodes& nameCodes, const char* nameCopy) {
         append(text, " = ");
         append(text, iconNames[icon]);
     }
-    append(text, "\nName: ");
+    append(text, '\n');
+    text.nameLine.begin = text.size;
+    append(text, "Name: ");
     append(text, nameCopy, nameLength);
+    text.nameLine.end = text.size;
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
         const Icons icons = levelIcons(n, nameCodes);
         append(text, "\n\n");

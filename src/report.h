@@ -12,13 +12,14 @@
 
 namespace quillmap {
 
+// The name of the console program's report file, in the current directory:
+// the one place it is written.
+constexpr const char* reportPath = "quillmap_output.txt";
+
 // The banner the console shows and the report begins with.
 constexpr const char* banner = "Quillmarsh password generator\n"
                                "by: quillwright (quillmap@example.org)\n"
                                "\n";
-
-// The report's file, in the current directory.
-constexpr const char* reportPath = "quillmap_output.txt";
 
 // Room for the report of any name: about 1,200 bytes.
 constexpr std::size_t reportSizeMax = 2048;
@@ -29,12 +30,13 @@ struct TextSpan {
     std::size_t end;
 };
 
-// A report's bytes: the first `size` of `bytes`. Level n + 1's heading line
-// lies at `headings[n]` and its four rows at `rows[n]`, each without its
-// last line end.
+// A report's bytes: the first `size` of `bytes`. The "Name:" line lies at
+// `nameLine`, level n + 1's heading line at `headings[n]` and its four rows
+// at `rows[n]`, each without its last line end.
 struct ReportText {
     std::array<char, reportSizeMax> bytes;
     std::size_t size;
+    TextSpan nameLine;
     std::array<TextSpan, levelValues.size()> headings;
     std::array<TextSpan, levelValues.size()> rows;
 };

@@ -46,9 +46,9 @@ TEST(ReportText, NameLineShowsTheNameAsTypedAndOnlyItsCodesCount) {
     EXPECT_EQ(typed.substr(typed.find("\n\nLevel")), quill.substr(quill.find("\n\nLevel")));
 }
 
-TEST(ReportText, EachLevelsHeadingAndRowsAreWhereTheirSpansSay) {
-    // Read off the reference report: the heading line, the rule under it,
-    // then four rows of four cells.
+TEST(ReportText, TheNameLineAndEachLevelsHeadingAndRowsAreWhereTheirSpansSay) {
+    // Read off the reference report: the "Name:" line, then per level the
+    // heading line, the rule under it, then four rows of four cells.
     for (const char* typed : {"", "Belmonts"}) {
         Name name{};
         std::string(typed).copy(name.data(), 8);
@@ -59,6 +59,11 @@ TEST(ReportText, EachLevelsHeadingAndRowsAreWhereTheirSpansSay) {
             EXPECT_EQ(text.bytes[span.end], '\n');
             return std::string(text.bytes.data() + span.begin, span.end - span.begin);
         };
+        const std::size_t nameAt = expected.find("\nName: ");
+        ASSERT_NE(nameAt, std::string::npos);
+        EXPECT_EQ(at(text.nameLine),
+                  expected.substr(nameAt + 1, expected.find('\n', nameAt + 1) - nameAt - 1))
+            << typed;
         for (std::size_t n = 0; n < levelValues.size(); ++n) {
             const std::string heading = (n < 9 ? "Level  " : "Level ") + std::to_string(n + 1);
             const std::size_t found = expected.find("\n\n" + heading + "\n--------\n");

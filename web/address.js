@@ -9,7 +9,7 @@
 // that the site is served from, for the page in every language; an empty
 // field forgets it. So is the level last opened for each name as the game
 // reads it, where the page opens for it next time.
-import { siteRoot } from './messages.js';
+import { siteRoot } from './dom.js';
 
 const storedNameKey = `quillmap.name ${siteRoot.pathname}`;
 const pageTitle = document.title;
@@ -27,16 +27,12 @@ export function readAddress(hash) {
   const state = { name: null, level: null, check: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     const at = part.indexOf('=');
-    if (at < 0)
-      continue;
+    if (at < 0) continue;
     const key = part.slice(0, at);
     const value = decodePart(part.slice(at + 1));
-    if (key === 'name')
-      state.name = value;
-    else if (key === 'level' && /^[0-9]+$/.test(value))
-      state.level = Number(value);
-    else if (key === 'check')
-      state.check = value;
+    if (key === 'name') state.name = value;
+    else if (key === 'level' && /^[0-9]+$/.test(value)) state.level = Number(value);
+    else if (key === 'check') state.check = value;
   }
   return state;
 }
@@ -46,12 +42,9 @@ export function readAddress(hash) {
 // name's grids anywhere.
 export function addressOf({ name, level, check = null }) {
   const parts = [];
-  if (name || level)
-    parts.push(`name=${encodeURIComponent(name)}`);
-  if (level)
-    parts.push(`level=${level}`);
-  if (check !== null)
-    parts.push(`check=${encodeURIComponent(check)}`);
+  if (name || level) parts.push(`name=${encodeURIComponent(name)}`);
+  if (level) parts.push(`level=${level}`);
+  if (check !== null) parts.push(`check=${encodeURIComponent(check)}`);
   return parts.length === 0 ? '' : `#${parts.join('&')}`;
 }
 
@@ -66,10 +59,8 @@ export function recallName() {
 
 function rememberName(text) {
   try {
-    if (text === '')
-      localStorage.removeItem(storedNameKey);
-    else
-      localStorage.setItem(storedNameKey, text);
+    if (text === '') localStorage.removeItem(storedNameKey);
+    else localStorage.setItem(storedNameKey, text);
   } catch {
     // nothing kept
   }
@@ -118,11 +109,14 @@ export function stateKeeper(currentState, written = () => {}) {
     const state = currentState();
     const address = addressOf(state);
     if (address !== location.hash) {
-      history.replaceState(history.state, '', address === '' ? location.pathname + location.search : address);
+      history.replaceState(
+        history.state,
+        '',
+        address === '' ? location.pathname + location.search : address,
+      );
       written();
     }
-    if (state.typed !== null)
-      rememberName(state.typed);
+    if (state.typed !== null) rememberName(state.typed);
     // For the tests: each time the state is written.
     performance.mark('state-kept');
   }

@@ -1,16 +1,8 @@
 // The boards: one grid of icons per level, each heard row by row ("Row 2",
 // then its icons in order), each a button that opens it large; the legend and
 // the links to each level, all from the engine's tables.
+import { element } from './dom.js';
 import { say, sayParts } from './messages.js';
-
-export function element(name, className, text) {
-  const made = document.createElement(name);
-  if (className)
-    made.className = className;
-  if (text !== undefined)
-    made.textContent = text;
-  return made;
-}
 
 // A tile that shows `icon`. An icon is drawn by the stylesheet, in a
 // `.icon` inside whatever names it by its data-icon (the blank's is "", no
@@ -50,8 +42,7 @@ export function buildGrid(cellCount) {
 
 // Shows `icon` in a cell of buildGrid's.
 export function showIcon(entry, icon) {
-  if (entry.icon === icon)
-    return;
+  if (entry.icon === icon) return;
   entry.icon = icon;
   entry.cell.dataset.icon = icon.letter.trim();
   entry.picture.setAttribute('aria-label', icon.name);
@@ -87,7 +78,10 @@ export function buildLegend(list, icons) {
   const isBlank = (icon) => icon.letter.trim() === '';
   for (const icon of [...icons.filter((each) => !isBlank(each)), ...icons.filter(isBlank)]) {
     const item = element('li');
-    item.append(iconTile('swatch', icon), isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`);
+    item.append(
+      iconTile('swatch', icon),
+      isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`,
+    );
     list.append(item);
   }
 }
@@ -99,8 +93,11 @@ export function buildLevelLinks(list, levelCount) {
   for (let level = 1; level <= levelCount; ++level) {
     const link = element('a');
     const number = document.createTextNode(String(level));
-    link.append(...sayParts('level', { level: number }).map((part) =>
-      (part === number ? part : element('span', 'visually-hidden', part))));
+    link.append(
+      ...sayParts('level', { level: number }).map((part) =>
+        part === number ? part : element('span', 'visually-hidden', part),
+      ),
+    );
     list.appendChild(element('li')).append(link);
     links.push(link);
   }

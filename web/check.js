@@ -5,13 +5,22 @@
 // the cell on to the next icon; the arrow keys move, an icon's letter sets a
 // cell (Space is the blank's). A board's grid can be brought here whole.
 import { addressOf } from './address.js';
-import { element, iconTile } from './boards.js';
+import { iconTile } from './boards.js';
+import { element } from './dom.js';
 import { say, sayParts } from './messages.js';
 
 // The engine's reasons for no password, by their codes (check.h's Reason).
-const reasons = ['', 'check.reason.notAnIconLetter', 'check.reason.alwaysBlank', 'check.reason.neverBlank',
-                 'check.reason.neverAxe', 'check.reason.neverHolyWater', 'check.reason.neverHeart',
-                 'check.reason.noLevel', 'check.reason.noName'];
+const reasons = [
+  '',
+  'check.reason.notAnIconLetter',
+  'check.reason.alwaysBlank',
+  'check.reason.neverBlank',
+  'check.reason.neverAxe',
+  'check.reason.neverHolyWater',
+  'check.reason.neverHeart',
+  'check.reason.noLevel',
+  'check.reason.noName',
+];
 
 // The icon a tap puts: "Next icon" (value "") first and picked, then the
 // icons as the legend has them, the blank last.
@@ -24,18 +33,15 @@ function buildPick(pick, icons) {
     radio.name = 'check-pick';
     radio.value = icon === null ? '' : String(icons.indexOf(icon));
     radio.checked = icon === null;
-    if (icon === null)
-      label.append(say('check.nextIcon'));
-    else
-      label.append(iconTile('swatch', icon), element('span', 'visually-hidden', icon.name));
+    if (icon === null) label.append(say('check.nextIcon'));
+    else label.append(iconTile('swatch', icon), element('span', 'visually-hidden', icon.name));
   }
 }
 
 // The grid's cells, buttons in rows of `side`; the first is the tab stop.
 function buildCells(grid, cellCount, side) {
   return Array.from({ length: cellCount }, (_, k) => {
-    if (k % side === 0)
-      grid.appendChild(element('div', 'row')).setAttribute('role', 'row');
+    if (k % side === 0) grid.appendChild(element('div', 'row')).setAttribute('role', 'row');
     const place = grid.lastElementChild.appendChild(element('span'));
     place.setAttribute('role', 'gridcell');
     const button = place.appendChild(element('button', 'cell'));
@@ -54,19 +60,22 @@ function showCells(buttons, cells, side, faults) {
     const icon = cells[k];
     const fault = faults.includes(k);
     button.dataset.icon = icon.letter.trim();
-    button.setAttribute('aria-label', say('check.cell', { row: Math.floor(k / side) + 1, column: k % side + 1, icon: icon.name }));
+    button.setAttribute(
+      'aria-label',
+      say('check.cell', { row: Math.floor(k / side) + 1, column: (k % side) + 1, icon: icon.name }),
+    );
     button.classList.toggle('fault', fault);
-    if (fault)
-      button.setAttribute('aria-describedby', 'check-verdict');
-    else
-      button.removeAttribute('aria-describedby');
+    if (fault) button.setAttribute('aria-describedby', 'check-verdict');
+    else button.removeAttribute('aria-describedby');
   });
 }
 
 // Why the engine's verdict `found` is no password, in words; reason -1 is a
 // name too long to check.
 function reasonOf({ reason, row, column, reasonLevel }) {
-  return reason < 0 ? say('check.reason.tooLong') : say(reasons[reason], { row, column, level: reasonLevel });
+  return reason < 0
+    ? say('check.reason.tooLong')
+    : say(reasons[reason], { row, column, level: reasonLevel });
 }
 
 // The verdict's words: `found` is the engine's, null while the grid is
@@ -75,10 +84,8 @@ function sayVerdict(verdict, found, typed) {
   const { level, name, yours } = found ?? { level: 0, name: '', yours: false };
   verdict.dataset.verdictLevel = level === 0 ? '' : String(level);
   verdict.dataset.verdictName = name;
-  if (typed === '')
-    delete verdict.dataset.verdictYours;
-  else
-    verdict.dataset.verdictYours = String(yours);
+  if (typed === '') delete verdict.dataset.verdictYours;
+  else verdict.dataset.verdictYours = String(yours);
   if (found === null) {
     verdict.textContent = say('check.ask');
   } else if (level === 0) {
@@ -89,8 +96,13 @@ function sayVerdict(verdict, found, typed) {
     // The name found opens its own passwords.
     const link = element('a', '', name === '' ? say('emptyName') : name);
     link.href = addressOf({ name, level: null }) || '#name=';
-    const found = sayParts(name === '' ? 'check.forEmptyName' : 'check.forName', { level, name: link });
-    verdict.replaceChildren(...(typed === '' ? found : sayParts('check.notYours', { verdict: found, level })));
+    const found = sayParts(name === '' ? 'check.forEmptyName' : 'check.forName', {
+      level,
+      name: link,
+    });
+    verdict.replaceChildren(
+      ...(typed === '' ? found : sayParts('check.notYours', { verdict: found, level })),
+    );
   }
 }
 
@@ -102,8 +114,8 @@ function movesIn(side) {
     ArrowRight: (k) => (k % side === side - 1 ? k : k + 1),
     ArrowUp: (k) => (k < side ? k : k - side),
     ArrowDown: (k) => (k > last - side ? k : k + side),
-    Home: (k, all) => (all ? 0 : k - k % side),
-    End: (k, all) => (all ? last : k - k % side + side - 1),
+    Home: (k, all) => (all ? 0 : k - (k % side)),
+    End: (k, all) => (all ? last : k - (k % side) + side - 1),
   };
 }
 
@@ -112,10 +124,12 @@ function listenToTaps(state, pick) {
   const { grid, buttons, cells, icons } = state;
   grid.addEventListener('click', (event) => {
     const k = buttons.indexOf(event.target.closest('button'));
-    if (k < 0)
-      return;
+    if (k < 0) return;
     const picked = pick.querySelector(':checked')?.value ?? '';
-    state.set(k, icons[picked === '' ? (icons.indexOf(cells[k]) + 1) % icons.length : Number(picked)]);
+    state.set(
+      k,
+      icons[picked === '' ? (icons.indexOf(cells[k]) + 1) % icons.length : Number(picked)],
+    );
     buttons[k].focus();
   });
 }
@@ -126,28 +140,25 @@ function listenToKeys(state) {
   const { grid, buttons, icons } = state;
   const moves = movesIn(Math.round(Math.sqrt(buttons.length)));
   grid.addEventListener('focusin', (event) => {
-    buttons.forEach((button) => { button.tabIndex = button === event.target ? 0 : -1; });
+    buttons.forEach((button) => {
+      button.tabIndex = button === event.target ? 0 : -1;
+    });
   });
   grid.addEventListener('keydown', (event) => {
     const k = buttons.indexOf(event.target.closest('button'));
-    if (k < 0 || event.altKey || event.metaKey)
-      return;
+    if (k < 0 || event.altKey || event.metaKey) return;
     const typedIcon = icons.find((icon) => icon.letter === event.key.toUpperCase());
-    if (moves[event.key])
-      buttons[moves[event.key](k, event.ctrlKey)].focus();
-    else if (event.ctrlKey)
-      return;
+    if (moves[event.key]) buttons[moves[event.key](k, event.ctrlKey)].focus();
+    else if (event.ctrlKey) return;
     else if (typedIcon || event.key === 'Delete' || event.key === 'Backspace')
       state.set(k, typedIcon ?? icons[0]);
-    else
-      return;
+    else return;
     event.preventDefault();
   });
   // Space is the blank's letter: it must not also press the button. Chromium
   // skips the press once keydown is stopped; Firefox needs keyup stopped too.
   grid.addEventListener('keyup', (event) => {
-    if (event.key === ' ')
-      event.preventDefault();
+    if (event.key === ' ') event.preventDefault();
   });
 }
 
@@ -156,7 +167,9 @@ function listenToKeys(state) {
 const letterOf = (icon, blank) => (icon === blank ? '-' : icon.letter);
 function gridOf(text, icons, cellCount) {
   const blank = icons[0];
-  const cells = [...(text ?? '')].map((letter) => icons.find((icon) => letterOf(icon, blank) === letter.toUpperCase()));
+  const cells = [...(text ?? '')].map((letter) =>
+    icons.find((icon) => letterOf(icon, blank) === letter.toUpperCase()),
+  );
   return cells.length === cellCount && cells.every(Boolean) ? cells : null;
 }
 
@@ -166,7 +179,11 @@ function gridOf(text, icons, cellCount) {
 // name has changed; take(icons), which brings a board's grid here and moves
 // the focus to it; and kept(), the grid for the address (null while none is
 // set).
-export function setUpCheck({ cellCount, icons, check }, typed, { kept = null, changed = () => {} } = {}) {
+export function setUpCheck(
+  { cellCount, icons, check },
+  typed,
+  { kept = null, changed = () => {} } = {},
+) {
   const side = Math.round(Math.sqrt(cellCount));
   const grid = document.getElementById('check-grid');
   const verdict = document.getElementById('check-verdict');
@@ -178,17 +195,33 @@ export function setUpCheck({ cellCount, icons, check }, typed, { kept = null, ch
   // one not set yet: the cells set (`placed`) are the player's, a grid taken
   // whole all of them. Clear starts over.
   const restored = gridOf(kept, icons, cellCount);
-  const state = { grid, icons, cells: restored ?? Array(cellCount).fill(blank),
-                  buttons: buildCells(grid, cellCount, side), placed: new Set() };
+  const state = {
+    grid,
+    icons,
+    cells: restored ?? Array(cellCount).fill(blank),
+    buttons: buildCells(grid, cellCount, side),
+    placed: new Set(),
+  };
   const placeAll = () => state.cells.forEach((_, k) => state.placed.add(k));
-  if (restored !== null)
-    placeAll();
+  if (restored !== null) placeAll();
   function judge() {
     const name = typed();
-    const judged = state.placed.size === 0 ? null
-      : check(state.cells, name) ?? { level: 0, reason: -1, cell: -1, cells: [], name: '', yours: false };
-    const early = judged !== null && judged.reason > 0 && state.placed.size < cellCount &&
-                  (judged.cells.length === 0 || judged.cells.some((k) => !state.placed.has(k)));
+    const judged =
+      state.placed.size === 0
+        ? null
+        : (check(state.cells, name) ?? {
+            level: 0,
+            reason: -1,
+            cell: -1,
+            cells: [],
+            name: '',
+            yours: false,
+          });
+    const early =
+      judged !== null &&
+      judged.reason > 0 &&
+      state.placed.size < cellCount &&
+      (judged.cells.length === 0 || judged.cells.some((k) => !state.placed.has(k)));
     const found = early ? null : judged;
     showCells(state.buttons, state.cells, side, found?.cells ?? []);
     sayVerdict(verdict, found, name);
@@ -214,12 +247,15 @@ export function setUpCheck({ cellCount, icons, check }, typed, { kept = null, ch
   return {
     judge,
     take(cells) {
-      cells.forEach((icon, k) => { state.cells[k] = icon; });
+      cells.forEach((icon, k) => {
+        state.cells[k] = icon;
+      });
       placeAll();
       changedGrid();
       document.getElementById('check').scrollIntoView({ block: 'start' });
       state.buttons[0].focus({ preventScroll: true });
     },
-    kept: () => (state.placed.size === 0 ? null : state.cells.map((icon) => letterOf(icon, blank)).join('')),
+    kept: () =>
+      state.placed.size === 0 ? null : state.cells.map((icon) => letterOf(icon, blank)).join(''),
   };
 }

@@ -1,26 +1,24 @@
 // The download link: the report's file, made a moment after the typing
 // stops (a blob URL costs more than the rest of a keystroke), and at once
-// when anything is about to read the link.
+// when anything is about to read the link. The link names the file it
+// saves.
+import { reportFileOf } from './filenames.js';
 import { say } from './messages.js';
-// The start of a file's name for the name as shown, made safe for any file
-// system: its letters (their marks too) and digits kept, any other character
-// an underscore.
-// "quillmap-Simon", and "quillmap-empty" for the empty name (its word in the
-// page's language).
-export function fileStem(shown) {
-  return `quillmap-${shown === '' ? say('file.empty') : shown.replace(/[^\p{L}\p{M}\p{N}]/gu, '_')}`;
-}
 
-// Returns offer(report, now), which the page calls with each new report.
+// The page's words for the files it names.
+export const fileWords = () => ({ empty: say('file.empty'), level: say('file.level') });
+
+// Returns offer(report, shown, now), which the page calls with each new
+// report and the name as shown that it is for.
 export function setUpDownload(link) {
+  const label = link.querySelector('.file');
   let url = null;
   let report = null;
   let timer = 0;
   function makeFile() {
     clearTimeout(timer);
     timer = 0;
-    if (url !== null)
-      URL.revokeObjectURL(url);
+    if (url !== null) URL.revokeObjectURL(url);
     url = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
     link.href = url;
   }
@@ -29,13 +27,13 @@ export function setUpDownload(link) {
   // click, the keyboard's focus, and the click.
   for (const type of ['pointerdown', 'contextmenu', 'auxclick', 'focus', 'click'])
     link.addEventListener(type, () => timer && makeFile());
-  return (next, now) => {
+  return (next, shown, now) => {
     report = next;
+    link.download = reportFileOf(shown, fileWords());
+    label.textContent = link.download;
     clearTimeout(timer);
     timer = 0;
-    if (now)
-      makeFile();
-    else
-      timer = setTimeout(makeFile, 100);
+    if (now) makeFile();
+    else timer = setTimeout(makeFile, 100);
   };
 }

@@ -22,7 +22,7 @@ Name name{};
 NameCodes codes{};
 std::array<char, levelValues.size() * cellCount> icons{};
 ReportText report{};
-std::array<std::uint32_t, 4 * levelValues.size()> levelSpans{};
+std::array<std::uint32_t, 2 + 4 * levelValues.size()> reportSpans{};
 Verdict verdict{};
 // The grid's rows and columns.
 constexpr int gridSide = 4;
@@ -55,11 +55,14 @@ EMSCRIPTEN_KEEPALIVE long webUpdate(const char* text, std::size_t size) {
         std::copy(level.begin(), level.end() - 1, icons.begin() + static_cast<long>(n * cellCount));
     }
     report = reportText(codes, name.data());
+    const auto place = [](std::size_t at, TextSpan span) {
+        reportSpans[at] = static_cast<std::uint32_t>(span.begin);
+        reportSpans[at + 1] = static_cast<std::uint32_t>(span.end);
+    };
+    place(0, report.nameLine);
     for (std::size_t n = 0; n < levelValues.size(); ++n) {
-        levelSpans[4 * n] = static_cast<std::uint32_t>(report.headings[n].begin);
-        levelSpans[4 * n + 1] = static_cast<std::uint32_t>(report.headings[n].end);
-        levelSpans[4 * n + 2] = static_cast<std::uint32_t>(report.rows[n].begin);
-        levelSpans[4 * n + 3] = static_cast<std::uint32_t>(report.rows[n].end);
+        place(2 + 4 * n, report.headings[n]);
+        place(4 + 4 * n, report.rows[n]);
     }
     return static_cast<long>(report.size);
 }
@@ -110,11 +113,12 @@ EMSCRIPTEN_KEEPALIVE const char* webReport() {
     return report.bytes.data();
 }
 
-// Where each level's heading line and its four rows lie in the report:
-// per level, level 1 first, four 32-bit offsets, the heading's begin and end,
-// then the rows' begin and end; each end is before the last line end.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* webLevelSpans() {
-    return levelSpans.data();
+// Where the "Name:" line and each level's heading line and its four rows lie
+// in the report, as 32-bit offsets, a begin and an end each: the name line's,
+// then per level, level 1 first, the heading's and the rows'; each end is
+// before the last line end.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* webReportSpans() {
+    return reportSpans.data();
 }
 
 // Checks the grid of 16 icon letters at `grid`, in row order (they end at a

@@ -14,6 +14,10 @@ export default [
     languageOptions: { sourceType: 'module', globals: globals.browser },
   },
   {
+    files: ['first-visit.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+  },
+  {
     files: ['sw.js'],
     languageOptions: { sourceType: 'script', globals: globals.serviceworker },
   },

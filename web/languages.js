@@ -3,7 +3,7 @@
 // opened, so that a page that could not open (offline, before it was kept)
 // is never the one the site's root opens in; from then on the root opens
 // in it.
-import { siteRoot } from './messages.js';
+import { siteRoot } from './dom.js';
 
 const chosenKey = `quillmap.language ${siteRoot.pathname}`;
 // The language picked in this tab, until its page opens.
@@ -11,10 +11,8 @@ const pickedKey = `quillmap.language picked ${siteRoot.pathname}`;
 
 function remember(store, key, value) {
   try {
-    if (value === null)
-      store.removeItem(key);
-    else
-      store.setItem(key, value);
+    if (value === null) store.removeItem(key);
+    else store.setItem(key, value);
   } catch {
     // not remembered
   }
@@ -33,12 +31,13 @@ export function setUpLanguages() {
   } catch {
     // nothing picked
   }
-  if (picked === own)
-    remember(localStorage, chosenKey, own);
+  if (picked === own) remember(localStorage, chosenKey, own);
   remember(sessionStorage, pickedKey, null);
 
-  const links = [...document.querySelectorAll('.languages a')].map((link) =>
-    [link, new URL(link.getAttribute('href'), location.href)]);
+  const links = [...document.querySelectorAll('.languages a')].map((link) => [
+    link,
+    new URL(link.getAttribute('href'), location.href),
+  ]);
   // Opened from disk, a folder is no page.
   const follow = () => {
     for (const [link, folder] of links)

@@ -2,11 +2,25 @@
 // grid as wide as the screen allows. It opens with the focus on its title.
 // Escape, the close button or a click beside the dialog closes it, and the
 // focus goes back to the board's button. Beside the title, the previous
-// and the next level, where there is one.
+// and the next level, where there is one. The view is a history entry of
+// its own, the page's address with the level in its state, so that Back
+// closes it rather than leave the page, and Forward opens it again. The
+// view owns its dialog and that entry: the page opens and closes it by the
+// calls below.
 import { buildGrid, showIcon } from './boards.js';
 import { say } from './messages.js';
 
-export function setUpLargeView(cellCount, levelCount) {
+// The history entry's state without the view's level.
+function withoutLarge(state) {
+  const { large, ...rest } = state ?? {};
+  return large === undefined ? state : rest;
+}
+
+// `boardOf(n)` gives level n's board as the page shows it, { shown, icons,
+// button }, or null while it is not drawn; `beforeEntry()` runs before the
+// view makes its history entry (the page writes its address into the one it
+// leaves); `onShow(n)` runs each time the view shows level n.
+export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, onShow }) {
   const dialog = document.getElementById('large');
   const title = document.getElementById('large-title');
   const name = document.getElementById('large-name');
@@ -14,10 +28,37 @@ export function setUpLargeView(cellCount, levelCount) {
   grid.classList.add('large-grid');
   grid.setAttribute('aria-labelledby', 'large-title');
   document.getElementById('large-grid').replaceWith(grid);
-  let opener = null;
-  let afterClose = null;
   const previous = document.getElementById('large-previous');
   const next = document.getElementById('large-next');
+  let shownLevel = null;
+  let opener = null;
+  let afterClose = null;
+
+  // Shows level `level`; `pushed` when the history entry is the view's
+  // already. Open already, the focus stays on the step taken, or the one
+  // left.
+  function show(level, pushed) {
+    const board = boardOf(level);
+    if (board === null) return;
+    shownLevel = level;
+    title.textContent = say('level', { level });
+    name.textContent = board.shown === '' ? say('empty') : board.shown;
+    board.icons.forEach((icon, i) => showIcon(cells[i], icon));
+    opener = board.button;
+    previous.hidden = level === 1;
+    next.hidden = level === levelCount;
+    if (!dialog.open) {
+      dialog.showModal();
+      title.focus();
+    } else if (document.activeElement === document.body || document.activeElement?.hidden) {
+      (previous.hidden ? next : previous).focus();
+    }
+    onShow(level);
+    if (!pushed) {
+      beforeEntry();
+      history.pushState({ ...history.state, large: level }, '');
+    }
+  }
 
   // As it closes, the dialog gives the focus back to the board it opened
   // from, and its close event comes a task later: a view that went on to
@@ -37,51 +78,76 @@ export function setUpLargeView(cellCount, levelCount) {
   // A click on the backdrop reaches the dialog itself, outside its box.
   dialog.addEventListener('click', (event) => {
     const box = dialog.getBoundingClientRect();
-    const inside = event.clientX >= box.left && event.clientX <= box.right &&
-                   event.clientY >= box.top && event.clientY <= box.bottom;
-    if (event.target === dialog && !inside)
-      shut();
+    const inside =
+      event.clientX >= box.left &&
+      event.clientX <= box.right &&
+      event.clientY >= box.top &&
+      event.clientY <= box.bottom;
+    if (event.target === dialog && !inside) shut();
   });
+  // The previous and the next level, in the same history entry.
+  const step = (by) => {
+    if (boardOf(shownLevel + by) === null) return;
+    show(shownLevel + by, true);
+    history.replaceState({ ...history.state, large: shownLevel }, '');
+  };
+  previous.addEventListener('click', () => step(-1));
+  next.addEventListener('click', () => step(1));
+
+  // Closed, the focus goes back to the board; a view closed otherwise than
+  // by Back takes its entry back.
   dialog.addEventListener('close', () => {
+    shownLevel = null;
     opener?.focus();
     opener = null;
     const then = afterClose;
     afterClose = null;
     then?.();
+    if (history.state?.large !== undefined) history.back();
+  });
+  // A page reloaded or come back to in the view's entry opens without it.
+  if (history.state?.large !== undefined) history.replaceState(withoutLarge(history.state), '');
+  window.addEventListener('popstate', (event) => {
+    const level = event.state?.large;
+    if (level === undefined && dialog.open) shut();
+    else if (level !== undefined && !dialog.open) show(level, true);
   });
 
+  // Closes the view, if open, and leaves the focus to the caller: to
+  // `then`, once it has closed, where one is given.
+  function close(then) {
+    opener = null;
+    afterClose = dialog.open ? (then ?? null) : null;
+    dialog.close();
+  }
+
   return {
-    // Shows level `level` with its icons; `from` gets the focus back. Open
-    // already, the focus stays on the step taken, or the one left.
-    open(level, shown, icons, from) {
-      title.textContent = say('level', { level });
-      name.textContent = shown === '' ? say('empty') : shown;
-      icons.forEach((icon, i) => showIcon(cells[i], icon));
-      opener = from;
-      previous.hidden = level === 1;
-      next.hidden = level === levelCount;
-      if (!dialog.open) {
-        dialog.showModal();
-        title.focus();
-      } else if (document.activeElement === document.body || document.activeElement?.hidden) {
-        (previous.hidden ? next : previous).focus();
-      }
+    // Opens level `level`'s board large, in an entry of its own.
+    open: (level) => show(level, false),
+    close,
+    // The level shown, null when closed.
+    level: () => shownLevel,
+    // Calls `then` each time the view closes.
+    onClose: (then) => dialog.addEventListener('close', then),
+    // "Check this grid" closes the view and calls `then` with the level it
+    // showed, once it has closed (the focus is then the caller's).
+    onCheck(then) {
+      document.getElementById('large-check').addEventListener('click', () => {
+        const level = shownLevel;
+        close(() => then(level));
+      });
     },
-    // Calls step(-1) or step(1) for the previous or the next level.
-    onStep(step) {
-      previous.addEventListener('click', () => step(-1));
-      next.addEventListener('click', () => step(1));
+    // The view's colours, as the screen shows them: its page, text, tile
+    // and line.
+    look() {
+      const box = getComputedStyle(dialog);
+      const tile = getComputedStyle(cells[0].cell);
+      return {
+        page: box.backgroundColor,
+        text: box.color,
+        tile: tile.backgroundColor,
+        line: tile.borderTopColor,
+      };
     },
-    // Closes it, if open, with the focus back on the board of the level
-    // shown.
-    shut,
-    // Closes it, if open, and leaves the focus to the caller: to `then`,
-    // once it has closed, where one is given.
-    close(then) {
-      opener = null;
-      afterClose = dialog.open ? then ?? null : null;
-      dialog.close();
-    },
-    dialog,
   };
 }

@@ -4,8 +4,9 @@
 const catalogue = JSON.parse(document.getElementById('messages')?.textContent || '{}');
 export const language = document.documentElement.lang || 'en';
 const plurals = new Intl.PluralRules(language);
-// Made when a count is first written: the first Intl.NumberFormat costs a
-// slow phone 130 to 160 ms, more than the rest of the page's start.
+// Made when a count is first written: on a slow phone the first
+// Intl.NumberFormat costs more than the rest of the page's start
+// (bench/README.md).
 let numbers = null;
 
 // The text of `key` in parts: its words, and in place of each {placeholder}
@@ -15,13 +16,11 @@ let numbers = null;
 // count has a form for each plural; `values.count` picks one.
 export function sayParts(key, values = {}) {
   const text = catalogue[key];
-  const form = typeof text === 'object' ? text[plurals.select(values.count)] ?? text.other : text;
+  const form = typeof text === 'object' ? (text[plurals.select(values.count)] ?? text.other) : text;
   return form.split(/\{(\w+)\}/).flatMap((part, i) => {
-    if (i % 2 === 0)
-      return part === '' ? [] : [part];
+    if (i % 2 === 0) return part === '' ? [] : [part];
     const value = values[part];
-    if (typeof value === 'number')
-      return [part === 'count' ? formatCount(value) : String(value)];
+    if (typeof value === 'number') return [part === 'count' ? formatCount(value) : String(value)];
     return [value].flat();
   });
 }
@@ -36,6 +35,3 @@ function formatCount(count) {
 export function say(key, values = {}) {
   return sayParts(key, values).join('');
 }
-
-// The site's root, where the shared files and the English page are.
-export const siteRoot = new URL(document.documentElement.dataset.site || './', location.href);

@@ -1,11 +1,23 @@
 // The page: as the player types, the name as the game reads it, the boards,
 // the report to download and the address, all from the engine
 // (passwords.js). Nothing here knows the name rule or the arithmetic; each
-// feature is a module of its own, and this one ties them together.
-import { addressOf, readAddress, recallLevel, recallName, rememberLevel, stateKeeper, titleFor } from './address.js';
+// feature is a module of its own, which owns its part of the page behind a
+// few calls, and this one ties them together. Its own state is one object,
+// made whole in run(): the field's text, the engine's latest answer, the
+// boards drawn and the level that the address names. The large view keeps
+// the level it shows, and address.js the level each name last reached.
+import {
+  addressOf,
+  readAddress,
+  recallLevel,
+  recallName,
+  rememberLevel,
+  stateKeeper,
+  titleFor,
+} from './address.js';
 import { buildBoards, buildLegend, buildLevelLinks, showIcon } from './boards.js';
 import { setUpCheck } from './check.js';
-import { fileStem, setUpDownload } from './download.js';
+import { setUpDownload } from './download.js';
 import { setUpLanguages } from './languages.js';
 import { setUpLargeView } from './large.js';
 import { uncountedNote } from './note.js';
@@ -38,16 +50,20 @@ function start() {
     window.removeEventListener('error', broken);
     window.removeEventListener('unhandledrejection', broken);
   };
-  const guarded = (call) => (...args) => {
-    try {
-      return call(...args);
-    } catch (error) {
-      broken();
-      throw error;
-    }
-  };
+  const guarded =
+    (call) =>
+    (...args) => {
+      try {
+        return call(...args);
+      } catch (error) {
+        broken();
+        throw error;
+      }
+    };
   new Promise((resolve) => resolve(openPasswords()))
-    .then((passwords) => run({ ...passwords, read: guarded(passwords.read), check: guarded(passwords.check) }))
+    .then((passwords) =>
+      run({ ...passwords, read: guarded(passwords.read), check: guarded(passwords.check) }),
+    )
     .then(loaded, broken);
 }
 
@@ -66,42 +82,45 @@ function update(page) {
   page.latest = result;
   markReached(page);
   const { shown } = result;
-  page.levelLinks.forEach((link, n) => { link.href = addressOf({ name: page.input.value, level: n + 1 }); });
+  page.levelLinks.forEach((link, n) => {
+    link.href = addressOf({ name: page.input.value, level: n + 1 });
+  });
   byId('status').textContent = '';
-  if (before !== null && before.shown === shown && same(before.report, result.report) &&
-      `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`)
+  if (
+    before !== null &&
+    before.shown === shown &&
+    same(before.report, result.report) &&
+    `${before.uncounted}|${before.cut}` === `${result.uncounted}|${result.cut}`
+  )
     return;
   byId('as-read').textContent = shown === '' ? say('empty') : shown;
   byId('uncounted').replaceChildren(...uncountedNote(result));
   byId('for-name').textContent = shown === '' ? say('emptyName') : shown;
   document.title = titleFor(shown);
   fill(page);
-  page.download.download = `${fileStem(shown)}.txt`;
-  page.offerReport(result.report, false);
+  page.offerReport(result.report, shown, false);
 }
 
 // The level reached for the name read, marked as the step it is on its
 // link and its board's button; `level`, when given, is that level now.
 function markReached(page, level) {
-  if (page.latest === null)
-    return;
-  if (level !== undefined)
-    rememberLevel(page.latest.key, level);
+  if (page.latest === null) return;
+  if (level !== undefined) rememberLevel(page.latest.key, level);
   const reached = recallLevel(page.latest.key);
   const controls = (n) => [page.levelLinks[n - 1], page.boards[n - 1]?.button].filter(Boolean);
   for (let n = 1; n <= page.levelLinks.length; ++n) {
     for (const control of controls(n)) {
-      if (n === reached)
-        control.setAttribute('aria-current', 'step');
-      else
-        control.removeAttribute('aria-current');
+      if (n === reached) control.setAttribute('aria-current', 'step');
+      else control.removeAttribute('aria-current');
     }
   }
 }
 
 // Every board drawn so far shows the latest icons.
 function fill(page) {
-  page.latest?.levels.forEach((icons, n) => page.boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])));
+  page.latest?.levels.forEach((icons, n) =>
+    page.boards[n]?.cells.forEach((cell, i) => showIcon(cell, icons[i])),
+  );
 }
 
 // Brings level `n`'s board into view, at the top or (`block` 'nearest')
@@ -109,50 +128,9 @@ function fill(page) {
 // too.
 function showLevel(page, n, focus, block = 'start') {
   const board = page.boards[n - 1];
-  if (board === undefined)
-    return;
+  if (board === undefined) return;
   board.board.scrollIntoView({ block });
-  if (focus)
-    board.button.focus({ preventScroll: true });
-}
-
-// The history entry's state without the large view's level.
-function withoutLarge(state) {
-  const { large, ...rest } = state ?? {};
-  return large === undefined ? state : rest;
-}
-
-// Opens level `n`'s board large. The view is a history entry of its own,
-// the page's address with the level in its state, so that Back closes it
-// rather than leave the page; `pushed` when it is that entry already.
-function openBoard(page, n, pushed = false) {
-  page.largeLevel = n;
-  page.large.open(n, page.latest.shown, page.latest.levels[n - 1], page.boards[n - 1].button);
-  markReached(page, n);
-  // The address of what was typed goes into its own entry first.
-  if (!pushed) {
-    page.keeper.now();
-    history.pushState({ ...history.state, large: n }, '');
-  }
-}
-
-// Back closes the view (its focus back on its board), and Forward opens it
-// again; a view closed otherwise takes its entry back.
-function listenToHistory(page) {
-  const { dialog } = page.large;
-  if (history.state?.large !== undefined)
-    history.replaceState(withoutLarge(history.state), '');
-  window.addEventListener('popstate', (event) => {
-    const n = event.state?.large;
-    if (n === undefined && dialog.open)
-      page.large.shut();
-    else if (n !== undefined && !dialog.open && page.boards[n - 1])
-      openBoard(page, n, true);
-  });
-  dialog.addEventListener('close', () => {
-    if (history.state?.large !== undefined)
-      history.back();
-  });
+  if (focus) board.button.focus({ preventScroll: true });
 }
 
 // A keystroke is painted in the field first, at once; the boards and the
@@ -181,8 +159,7 @@ function listenToTyping(page) {
   // Enter ("Go" on a phone's keyboard) is done typing: the keyboard goes,
   // and the first board comes whole into view with the focus.
   page.input.addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter' || event.isComposing)
-      return;
+    if (event.key !== 'Enter' || event.isComposing) return;
     event.preventDefault();
     showLevel(page, 1, true, 'nearest');
   });
@@ -207,8 +184,7 @@ function listenToAddress(page) {
       update(page);
     }
     page.level = page.levelIn(wanted.level);
-    if (page.level !== null)
-      markReached(page, page.level);
+    if (page.level !== null) markReached(page, page.level);
     if (page.level === null) {
       window.scrollTo(0, 0);
       page.input.focus({ preventScroll: true });
@@ -226,8 +202,10 @@ function listenToAddress(page) {
 // none holds a slow phone up for long; resolves once the last has run, or
 // rejects with the first error.
 function inTurn(steps) {
-  return steps.reduce((done, step) => done.then(() => new Promise((resolve) => setTimeout(resolve)).then(step)),
-                      Promise.resolve());
+  return steps.reduce(
+    (done, step) => done.then(() => new Promise((resolve) => setTimeout(resolve)).then(step)),
+    Promise.resolve(),
+  );
 }
 
 // What comes after the first paint, a piece at a time: the report's file,
@@ -237,33 +215,38 @@ function finish(page, firstRow) {
   const { passwords, input } = page;
   const boardSteps = Array.from({ length: passwords.levelCount - firstRow }, (_, i) => () => {
     const n = firstRow + 1 + i;
-    page.boards.push(...buildBoards(byId('boards'), n, n, passwords.cellCount, (level) => openBoard(page, level)));
+    page.boards.push(...buildBoards(byId('boards'), n, n, passwords.cellCount, page.large.open));
     fill(page);
   });
   return inTurn([
     () => {
-      if (page.latest !== null)
-        page.offerReport(page.latest.report, true);
+      if (page.latest !== null) page.offerReport(page.latest.report, page.latest.shown, true);
       buildLegend(byId('legend'), passwords.icons);
       page.languages = setUpLanguages();
     },
     () => {
-      page.check = setUpCheck(passwords, () => input.value,
-                              { kept: readAddress(location.hash).check, changed: page.keeper.soon });
-      byId('large-check').addEventListener('click', () => {
-        const icons = page.latest.levels[page.largeLevel - 1];
-        page.large.close(() => page.check.take(icons));
+      page.check = setUpCheck(passwords, () => input.value, {
+        kept: readAddress(location.hash).check,
+        changed: page.keeper.soon,
       });
+      page.large.onCheck((level) => page.check.take(page.latest.levels[level - 1]));
     },
-    () => setUpTake(() => ({ level: page.largeLevel, typed: input.value, shown: page.latest.shown,
-                             icons: page.latest.levels[page.largeLevel - 1],
-                             text: page.latest.levelText(page.largeLevel) })),
+    () =>
+      setUpTake(page.large, () => {
+        const level = page.large.level();
+        return {
+          level,
+          typed: input.value,
+          shown: page.latest.shown,
+          icons: page.latest.levels[level - 1],
+          text: page.latest.levelText(level),
+        };
+      }),
     ...boardSteps,
     () => {
       markReached(page);
       performance.mark('boards-drawn');
-      if (page.level !== null)
-        showLevel(page, page.level, false);
+      if (page.level !== null) showLevel(page, page.level, false);
     },
   ]);
 }
@@ -271,35 +254,59 @@ function finish(page, firstRow) {
 function run(passwords) {
   const { levelCount, cellCount } = passwords;
   document.documentElement.style.setProperty('--levels', String(levelCount));
-  const page = {
-    passwords, input: byId('name'), download: byId('download'), latest: null, level: null, largeLevel: 1,
-    levelLinks: buildLevelLinks(byId('level-links'), levelCount), large: setUpLargeView(cellCount, levelCount),
-    check: null,
-    // A level the page has: 1 to levelCount, else null.
-    levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
-  };
-  // The check's grid stays in the address until the check is set up.
-  page.keeper = stateKeeper(() => ({ name: page.input.value, level: page.level, typed: page.typed,
-                                     check: page.check ? page.check.kept() : readAddress(location.hash).check }),
-                             () => page.languages?.());
-  page.offerReport = setUpDownload(page.download);
   // The first row of boards is drawn before the first paint; the rest, the
   // legend and the check just after it: on a slow phone the first layout
   // of all of them is most of the time to the first paint. The boards'
   // space is kept meanwhile.
   const firstRow = Math.min(levelCount, 3);
-  page.boards = buildBoards(byId('boards'), 1, firstRow, cellCount, (n) => openBoard(page, n));
+  const page = {
+    passwords,
+    input: byId('name'),
+    // The text the player last typed, to remember (null while the field
+    // holds a name from the address), and the engine's answer for the
+    // field's text.
+    typed: '',
+    latest: null,
+    // The level that the address names, or null.
+    level: null,
+    levelLinks: buildLevelLinks(byId('level-links'), levelCount),
+    boards: [],
+    large: setUpLargeView({
+      cellCount,
+      levelCount,
+      boardOf: (n) =>
+        page.boards[n - 1] === undefined
+          ? null
+          : {
+              shown: page.latest.shown,
+              icons: page.latest.levels[n - 1],
+              button: page.boards[n - 1].button,
+            },
+      // The address of what was typed goes into its own entry first.
+      beforeEntry: () => page.keeper.now(),
+      onShow: (n) => markReached(page, n),
+    }),
+    // The check's grid stays in the address until the check is set up.
+    // Once the address has changed, the language links follow it.
+    keeper: stateKeeper(
+      () => ({
+        name: page.input.value,
+        level: page.level,
+        typed: page.typed,
+        check: page.check ? page.check.kept() : readAddress(location.hash).check,
+      }),
+      () => page.languages?.(),
+    ),
+    offerReport: setUpDownload(byId('download')),
+    check: null,
+    // follow() of the language list, once it is set up.
+    languages: null,
+    // A level the page has: 1 to levelCount, else null.
+    levelIn: (n) => (n !== null && n >= 1 && n <= levelCount ? n : null),
+  };
+  page.boards.push(...buildBoards(byId('boards'), 1, firstRow, cellCount, page.large.open));
   listenToTyping(page);
   listenToAddress(page);
-  listenToHistory(page);
-  // The previous and the next level, in the same history entry.
-  page.large.onStep((by) => {
-    const n = page.largeLevel + by;
-    if (page.boards[n - 1] === undefined)
-      return;
-    openBoard(page, n, true);
-    history.replaceState({ ...history.state, large: n }, '');
-  });
   byId('print').addEventListener('click', () => window.print());
 
   // A name typed while the scripts were on their way is kept, and the

@@ -19,8 +19,7 @@ export function afterPaint(then) {
 export function afterPaintOnce(then) {
   let asked = false;
   return () => {
-    if (asked)
-      return;
+    if (asked) return;
     asked = true;
     afterPaint(() => {
       asked = false;

@@ -1,8 +1,9 @@
 // The engine as the page sees it, through its entry (entry.cpp): the typed
 // text in; the name as shown, the code of each of its bytes, every level's
-// icon letters and the report's bytes out; a grid's verdict from the password check; and the engine's own
-// tables: the icons' letters, the number of levels and of cells in a grid.
-// The page knows no rule of its own; it names the icons in its language.
+// icon letters and the report's bytes out; a grid's verdict from the
+// password check; and the engine's own tables: the icons' letters, the
+// number of levels and of cells in a grid. The page knows no rule of its
+// own; it names the icons in its language.
 /* global createEngine */
 import { say } from './messages.js';
 
@@ -15,8 +16,7 @@ const iconNames = ['icon.blank', 'icon.axe', 'icon.holyWater', 'icon.heart'];
 // the page is first painted. (Emscripten's runtime asks for it through
 // WebAssembly.instantiate, which would wait a task or more.)
 export function openPasswords() {
-  if (typeof WebAssembly !== 'object')
-    return null;
+  if (typeof WebAssembly !== 'object') return null;
   const { instantiate } = WebAssembly;
   WebAssembly.instantiate = (code, imports) => {
     const instance = new WebAssembly.Instance(new WebAssembly.Module(code), imports);
@@ -62,8 +62,7 @@ function passwordsOf(engine) {
   function read(text) {
     const bytes = encoder.encode(text);
     const at = engine.malloc(Math.max(bytes.length, 1));
-    if (at === 0)
-      return null;
+    if (at === 0) return null;
     heap().set(bytes, at);
     const size = engine.webUpdate(at, bytes.length);
     engine.free(at);
@@ -74,18 +73,22 @@ function passwordsOf(engine) {
     const codes = memory.slice(engine.webNameCodes(), engine.webNameCodes() + nameLength);
     const counts = (from, to) => codes.subarray(from, to).some((code) => code !== 0);
     // A streaming decode holds back a character that is not whole.
-    const shown = new TextDecoder().decode(memory.subarray(nameAt, nameAt + nameLength), { stream: true });
+    const shown = new TextDecoder().decode(memory.subarray(nameAt, nameAt + nameLength), {
+      stream: true,
+    });
     const uncounted = [];
     let end = 0;
     for (const character of shown) {
       const next = end + encoder.encode(character).length;
-      if (!counts(end, next) && !uncounted.includes(character))
-        uncounted.push(character);
+      if (!counts(end, next) && !uncounted.includes(character)) uncounted.push(character);
       end = next;
     }
     // Only blanks come before the name in the text, so its first match is
     // where it was read.
-    const cut = end < nameLength && !counts(end, nameLength) ? [...text.slice(text.indexOf(shown) + shown.length)][0] : '';
+    const cut =
+      end < nameLength && !counts(end, nameLength)
+        ? [...text.slice(text.indexOf(shown) + shown.length)][0]
+        : '';
     const iconsAt = engine.webIcons();
     const levels = Array.from({ length: levelCount }, (_, level) => {
       const from = iconsAt + level * cellCount;
@@ -93,13 +96,15 @@ function passwordsOf(engine) {
     });
     const reportAt = engine.webReport();
     const report = memory.slice(reportAt, reportAt + size);
-    // Level n's heading line, the report's line of the name (the last
-    // before the levels) and level n's four rows (n 1 up to levelCount),
-    // lines as the report writes them.
-    const spans = new Uint32Array(memory.buffer, engine.webLevelSpans(), 4 * levelCount).slice();
+    // Level n's heading line, the report's "Name:" line and level n's four
+    // rows (n 1 up to levelCount), lines as the report writes them.
+    const spans = new Uint32Array(
+      memory.buffer,
+      engine.webReportSpans(),
+      2 + 4 * levelCount,
+    ).slice();
     const part = (at) => decoder.decode(report.subarray(spans[at], spans[at + 1]));
-    const nameLine = decoder.decode(report.subarray(0, spans[0])).split('\n').filter((line) => line !== '').at(-1);
-    const levelText = (n) => `${part(4 * n - 4)}\n${nameLine}\n${part(4 * n - 2)}`;
+    const levelText = (n) => `${part(4 * n - 2)}\n${part(0)}\n${part(4 * n)}`;
     const key = codes.subarray(0, codes.findLastIndex((code) => code !== 0) + 1).join(' ');
     return { shown, key, uncounted, cut, levels, report, levelText };
   }
@@ -113,19 +118,28 @@ function passwordsOf(engine) {
   function check(cells, typed) {
     const name = encoder.encode(typed);
     const at = engine.malloc(cells.length + 1 + name.length);
-    if (at === 0)
-      return null;
+    if (at === 0) return null;
     const memory = heap();
-    memory.set(cells.map((icon) => icon.code), at);
+    memory.set(
+      cells.map((icon) => icon.code),
+      at,
+    );
     memory[at + cells.length] = 0;
     memory.set(name, at + cells.length + 1);
     const level = engine.webCheck(at, at + cells.length + 1, name.length);
     engine.free(at);
     const named = engine.webCheckCells();
-    return { level, reason: engine.webCheckReason(), row: engine.webCheckRow(), column: engine.webCheckColumn(),
-             reasonLevel: engine.webCheckReasonLevel(), cell: engine.webCheckCell(),
-             cells: cells.map((_, k) => k).filter((k) => (named >> k & 1) === 1),
-             name: cString(engine.webCheckName()), yours: engine.webCheckYours() === 1 };
+    return {
+      level,
+      reason: engine.webCheckReason(),
+      row: engine.webCheckRow(),
+      column: engine.webCheckColumn(),
+      reasonLevel: engine.webCheckReasonLevel(),
+      cell: engine.webCheckCell(),
+      cells: cells.map((_, k) => k).filter((k) => ((named >> k) & 1) === 1),
+      name: cString(engine.webCheckName()),
+      yours: engine.webCheckYours() === 1,
+    };
   }
 
   return { levelCount, cellCount, icons, read, check };

@@ -38,36 +38,47 @@ async function sha256(bytes) {
 // page is asked for by its folder's address, as it is opened.
 async function fileOfBuild(name, hash) {
   for (const mode of ['force-cache', 'reload']) {
-    const response = await fetch(name.endsWith(page) ? name.slice(0, -page.length) || scope : name, { cache: mode });
-    if (response.ok && await sha256(await response.clone().arrayBuffer()) === hash)
+    const response = await fetch(
+      name.endsWith(page) ? name.slice(0, -page.length) || scope : name,
+      { cache: mode },
+    );
+    if (response.ok && (await sha256(await response.clone().arrayBuffer())) === hash)
       return response;
   }
   throw new Error(`${name} is not the file of build ${build}`);
 }
 
 self.addEventListener('install', (event) => {
-  event.waitUntil((async () => {
-    const cache = await caches.open(cacheName);
-    // The pages open now, in their languages, with what they share.
-    const open = (await self.clients.matchAll({ type: 'window', includeUncontrolled: true }))
-      .filter((client) => client.url.startsWith(scope)).map((client) => nameOf(client.url));
-    const languages = new Set(open.map((name) => name.slice(0, -page.length)));
-    const wanted = Object.keys(files).filter((name) => !ofLanguage(name) || languages.has(name.replace(/[^/]*$/, '')));
-    await Promise.all(wanted.map(async (name) => cache.put(name, await fileOfBuild(name, files[name]))));
-  })().catch(async (error) => {
-    await caches.delete(cacheName);
-    throw error;
-  }));
+  event.waitUntil(
+    (async () => {
+      const cache = await caches.open(cacheName);
+      // The pages open now, in their languages, with what they share.
+      const open = (await self.clients.matchAll({ type: 'window', includeUncontrolled: true }))
+        .filter((client) => client.url.startsWith(scope))
+        .map((client) => nameOf(client.url));
+      const languages = new Set(open.map((name) => name.slice(0, -page.length)));
+      const wanted = Object.keys(files).filter(
+        (name) => !ofLanguage(name) || languages.has(name.replace(/[^/]*$/, '')),
+      );
+      await Promise.all(
+        wanted.map(async (name) => cache.put(name, await fileOfBuild(name, files[name]))),
+      );
+    })().catch(async (error) => {
+      await caches.delete(cacheName);
+      throw error;
+    }),
+  );
 });
 
 self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(`quillmap ${scope} `) && name !== cacheName)
-        await caches.delete(name);
-    }
-    await self.clients.claim();
-  })());
+  event.waitUntil(
+    (async () => {
+      for (const name of await caches.keys()) {
+        if (name.startsWith(`quillmap ${scope} `) && name !== cacheName) await caches.delete(name);
+      }
+      await self.clients.claim();
+    })(),
+  );
 });
 
 // Every file of the build that is not kept yet: a page asks for them when
@@ -76,18 +87,21 @@ self.addEventListener('activate', (event) => {
 async function keepTheRest() {
   const cache = await caches.open(cacheName);
   const kept = new Set((await cache.keys()).map((request) => nameOf(request.url)));
-  await Promise.all(Object.keys(files).filter((name) => !kept.has(name)).map(async (name) => {
-    try {
-      await cache.put(name, await fileOfBuild(name, files[name]));
-    } catch {
-      // kept later, if ever
-    }
-  }));
+  await Promise.all(
+    Object.keys(files)
+      .filter((name) => !kept.has(name))
+      .map(async (name) => {
+        try {
+          await cache.put(name, await fileOfBuild(name, files[name]));
+        } catch {
+          // kept later, if ever
+        }
+      }),
+  );
 }
 
 self.addEventListener('message', (event) => {
-  if (event.data === 'keep the rest')
-    event.waitUntil(keepTheRest());
+  if (event.data === 'keep the rest') event.waitUntil(keepTheRest());
 });
 
 // A file of the site from the cache; one not kept yet (a language's page
@@ -96,10 +110,9 @@ self.addEventListener('message', (event) => {
 async function respond(name, request) {
   const cache = await caches.open(cacheName);
   const kept = await cache.match(name);
-  if (kept)
-    return kept;
+  if (kept) return kept;
   const response = await fetch(request);
-  if (response.ok && await sha256(await response.clone().arrayBuffer()) === files[name])
+  if (response.ok && (await sha256(await response.clone().arrayBuffer())) === files[name])
     await cache.put(name, response.clone());
   return response;
 }
@@ -108,9 +121,12 @@ async function respond(name, request) {
 // from the network.
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
-  if (event.request.method !== 'GET' || url.origin !== location.origin || !url.href.startsWith(scope))
+  if (
+    event.request.method !== 'GET' ||
+    url.origin !== location.origin ||
+    !url.href.startsWith(scope)
+  )
     return;
   const name = nameOf(url);
-  if (Object.hasOwn(files, name))
-    event.respondWith(respond(name, event.request));
+  if (Object.hasOwn(files, name)) event.respondWith(respond(name, event.request));
 });

@@ -3,8 +3,9 @@
 // or its picture saved as a PNG, drawn on a canvas from the page's own icon
 // drawings. The view's status says how each went.
 import { addressOf } from './address.js';
-import { element } from './boards.js';
-import { fileStem } from './download.js';
+import { element } from './dom.js';
+import { fileWords } from './download.js';
+import { pictureFileOf } from './filenames.js';
 import { say } from './messages.js';
 import drawingA from './icons/cell-A.svg';
 import drawingH from './icons/cell-H.svg';
@@ -17,8 +18,12 @@ const parsed = new Map();
 function drawingOf(letter) {
   if (!parsed.has(letter)) {
     const text = drawings[letter];
-    parsed.set(letter, text === undefined ? null
-      : new DOMParser().parseFromString(text, 'image/svg+xml').documentElement);
+    parsed.set(
+      letter,
+      text === undefined
+        ? null
+        : new DOMParser().parseFromString(text, 'image/svg+xml').documentElement,
+    );
   }
   return parsed.get(letter);
 }
@@ -28,8 +33,7 @@ function drawingOf(letter) {
 // said), a stroke only where one is given.
 function paintIcon(context, letter, x, y, size) {
   const symbol = drawingOf(letter);
-  if (symbol === null)
-    return;
+  if (symbol === null) return;
   const box = symbol.viewBox.baseVal;
   context.save();
   context.translate(x, y);
@@ -96,33 +100,42 @@ function boardPicture(level, shown, icons, look) {
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
 }
 
-// `current()` gives the board in the large view: { level, typed, shown,
-// icons, text }, text being its block of the report.
-export function setUpTake(current) {
-  const dialog = document.getElementById('large');
+// `view` is the large view (large.js); `current()` gives the board in it:
+// { level, typed, shown, icons, text }, text being its block of the report.
+// The view's buttons Copy, Share and Save image and its status are this
+// module's.
+export function setUpTake(view, current) {
   const status = document.getElementById('large-status');
-  const tell = (text) => { status.textContent = text; };
+  const tell = (text) => {
+    status.textContent = text;
+  };
   let pictureUrl = null;
-  dialog.addEventListener('close', () => tell(''));
+  view.onClose(() => tell(''));
 
   // Resolves to whether the text went onto the clipboard.
-  const copy = (text) => Promise.resolve().then(() => navigator.clipboard.writeText(text)).then(() => true, () => false);
+  const copy = (text) =>
+    Promise.resolve()
+      .then(() => navigator.clipboard.writeText(text))
+      .then(
+        () => true,
+        () => false,
+      );
 
-  const act = (id, action) => document.getElementById(id).addEventListener('click', () => {
-    tell('');
-    action(current());
-  });
+  const act = (id, action) =>
+    document.getElementById(id).addEventListener('click', () => {
+      tell('');
+      action(current());
+    });
 
   act('large-copy', async ({ text }) => {
-    tell(say(await copy(text) ? 'take.copied' : 'take.noCopy'));
+    tell(say((await copy(text)) ? 'take.copied' : 'take.noCopy'));
   });
 
   act('large-share', async ({ level, typed, shown }) => {
     const url = new URL(addressOf({ name: typed, level }), location.href).href;
     const title = say('take.shareTitle', { level, name: shown === '' ? say('emptyName') : shown });
     try {
-      if (!navigator.share)
-        throw new Error('no Web Share');
+      if (!navigator.share) throw new Error('no Web Share');
       await navigator.share({ title, url });
       tell(say('take.shared'));
       return;
@@ -132,18 +145,15 @@ export function setUpTake(current) {
         return;
       }
     }
-    tell(await copy(url) ? say('take.linkCopied') : say('take.noShare', { url }));
+    tell((await copy(url)) ? say('take.linkCopied') : say('take.noShare', { url }));
   });
 
   // The picture to the share sheet (and so to the phone's photos) where the
   // browser can share files; saved as a file elsewhere, or if the sheet
   // refuses it.
   act('large-image', async ({ level, shown, icons }) => {
-    const cell = dialog.querySelector('.cell');
-    const look = { page: getComputedStyle(dialog).backgroundColor, text: getComputedStyle(dialog).color,
-                   tile: getComputedStyle(cell).backgroundColor, line: getComputedStyle(cell).borderTopColor };
-    const picture = await boardPicture(level, shown, icons, look);
-    const name = `${fileStem(shown)}-${say('file.level')}-${level}.png`;
+    const picture = await boardPicture(level, shown, icons, view.look());
+    const name = pictureFileOf(shown, level, fileWords());
     const file = new File([picture], name, { type: 'image/png' });
     if (navigator.canShare?.({ files: [file] })) {
       try {
@@ -157,13 +167,13 @@ export function setUpTake(current) {
         }
       }
     }
-    if (pictureUrl !== null)
-      URL.revokeObjectURL(pictureUrl);
+    if (pictureUrl !== null) URL.revokeObjectURL(pictureUrl);
     pictureUrl = URL.createObjectURL(picture);
     const link = element('a');
     link.href = pictureUrl;
     link.download = name;
-    dialog.append(link);
+    // Beside the status, inside the modal view, so that it can be clicked.
+    status.after(link);
     link.click();
     link.remove();
     tell(say('take.saved', { file: link.download }));

@@ -2,7 +2,18 @@
 // that text typed and that level in view; the address follows the typing;
 // level links carry the name and make history entries that Back walks; the
 // bare address brings back the name last typed on this device.
-import { fileUrl, openPage, serve, shownGrids, startBoth, stopBoth, type, unless, valueOf, waitForBoards } from './browser.mjs';
+import {
+  fileUrl,
+  openPage,
+  serve,
+  shownGrids,
+  startBoth,
+  stopBoth,
+  type,
+  unless,
+  valueOf,
+  waitForBoards,
+} from './browser.mjs';
 import { gridsOf, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,19 +27,31 @@ after(() => stopBoth(browser, server));
 // scrolls by whole pixels, to a board placed at a fraction of one). The page
 // scrolls on hashchange, a task after the address has changed: this waits.
 function inView(page, level) {
-  return page.waitFor((n) => {
-    const box = document.querySelector(`[data-level="${n}"]`).getBoundingClientRect();
-    return box.top > -1 && box.bottom < window.innerHeight + 1;
-  }, level).then(() => true, () => false);
+  return page
+    .waitFor((n) => {
+      const box = document.querySelector(`[data-level="${n}"]`).getBoundingClientRect();
+      return box.top > -1 && box.bottom < window.innerHeight + 1;
+    }, level)
+    .then(
+      () => true,
+      () => false,
+    );
 }
 
 test('#name=... opens with the name typed and its grids; &level=N brings that board into view', async () => {
   const context = await browser.newContext({ width: 375, height: 700 });
-  for (const [hash, text, level] of [['#name=Simon', 'Simon', null], ['#name=Simon&level=7', 'Simon', 7],
-                                     ['#level=12&name=Trevor%20Belmont', 'Trevor Belmont', 12]]) {
+  for (const [hash, text, level] of [
+    ['#name=Simon', 'Simon', null],
+    ['#name=Simon&level=7', 'Simon', 7],
+    ['#level=12&name=Trevor%20Belmont', 'Trevor Belmont', 12],
+  ]) {
     const page = await openPage(context, `${server.origin}/${hash}`);
     assert.equal(await valueOf(page, 'input#name'), text, hash);
-    assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(nativeReport(text)), hash);
+    assert.deepEqual(
+      (await shownGrids(page)).map(([, cells]) => cells),
+      gridsOf(nativeReport(text)),
+      hash,
+    );
     if (level !== null)
       assert.ok(await inView(page, level), `${hash}: level ${level} is not in view`);
     await page.close();
@@ -56,7 +79,10 @@ test('a level link brings its board into view and keeps the name', async () => {
   await page.click('#level-links a[href$="level=14"]');
   await page.waitFor(() => location.hash === '#name=Simon&level=14');
   assert.ok(await inView(page, 14));
-  assert.equal(await page.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level), '14');
+  assert.equal(
+    await page.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level),
+    '14',
+  );
   assert.equal(await valueOf(page, 'input#name'), 'Simon');
   await context.close();
 });
@@ -79,29 +105,42 @@ test('the bare address brings back the name last typed; an emptied field is forg
   }
 });
 
-const hrefs = (page) => page.$$eval('#level-links a', (links) => links.map((link) => link.getAttribute('href')));
+const hrefs = (page) =>
+  page.$$eval('#level-links a', (links) => links.map((link) => link.getAttribute('href')));
 const typed = (page) => valueOf(page, 'input#name');
 
-test('every level link carries the name, and opens that name\'s grids on another device', async () => {
+test("every level link carries the name, and opens that name's grids on another device", async () => {
   const context = await browser.newContext();
   const page = await openPage(context, `${server.origin}/`);
   for (const text of ['Simon', 'a&b #c', '']) {
     await type(page, text);
-    const expected = Array.from({ length: 15 }, (_, i) => `#name=${encodeURIComponent(text)}&level=${i + 1}`);
+    const expected = Array.from(
+      { length: 15 },
+      (_, i) => `#name=${encodeURIComponent(text)}&level=${i + 1}`,
+    );
     assert.deepEqual(await hrefs(page), expected, JSON.stringify(text));
   }
   await type(page, 'Simon');
-  const shared = await page.evaluate(() => document.querySelector('#level-links a[href$="level=9"]').href);
+  const shared = await page.evaluate(
+    () => document.querySelector('#level-links a[href$="level=9"]').href,
+  );
   // Another device remembers another name; the shared address wins, and so
   // does the empty name's.
   const other = await browser.newContext();
   const there = await openPage(other, `${server.origin}/`);
   await type(there, 'Trevor');
   await there.waitFor(() => location.hash === '#name=Trevor');
-  for (const [url, text] of [[shared, 'Simon'], [`${server.origin}/#name=&level=4`, '']]) {
+  for (const [url, text] of [
+    [shared, 'Simon'],
+    [`${server.origin}/#name=&level=4`, ''],
+  ]) {
     const opened = await openPage(other, url);
     assert.equal(await typed(opened), text, url);
-    assert.deepEqual((await shownGrids(opened)).map(([, cells]) => cells), gridsOf(nativeReport(text)), url);
+    assert.deepEqual(
+      (await shownGrids(opened)).map(([, cells]) => cells),
+      gridsOf(nativeReport(text)),
+      url,
+    );
     await opened.waitFor(() => performance.getEntriesByName('state-kept').length > 0);
     await opened.close();
   }
@@ -153,10 +192,13 @@ test('level links add history entries that Back walks, down to the name alone at
 });
 
 // Where the focus is: a board's level, the field's id, or the element's tag.
-const focused = (page) => page.evaluate(() => {
-  const e = document.activeElement;
-  return e.closest('[data-level]') ? `level ${e.closest('[data-level]').dataset.level}` : e.id || e.tagName;
-});
+const focused = (page) =>
+  page.evaluate(() => {
+    const e = document.activeElement;
+    return e.closest('[data-level]')
+      ? `level ${e.closest('[data-level]').dataset.level}`
+      : e.id || e.tagName;
+  });
 
 test('Back closes the large view, then walks the levels; the view and the focus follow the address', async () => {
   const context = await browser.newContext({ width: 1280, height: 700 });
@@ -225,37 +267,49 @@ test('a level outside 1 to 15 is dropped from the address; level 0 or none is th
 // document is then "interactive"); window.harnessTypedEarly says whether
 // the scripts had run by then.
 function typeBeforeScripts(page) {
-  return page.beforeScripts(() => document.addEventListener('readystatechange', () => {
-    if (document.readyState !== 'interactive')
-      return;
-    window.harnessTypedEarly = performance.getEntriesByName('first-boards-drawn').length === 0;
-    const input = document.getElementById('name');
-    input.value = 'Bob';
-    input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
-  }));
+  return page.beforeScripts(() =>
+    document.addEventListener('readystatechange', () => {
+      if (document.readyState !== 'interactive') return;
+      window.harnessTypedEarly = performance.getEntriesByName('first-boards-drawn').length === 0;
+      const input = document.getElementById('name');
+      input.value = 'Bob';
+      input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+    }),
+  );
 }
 
 // The scripts held back two seconds, as on a slow first visit, while the
 // field already shows (in Firefox; Chromium paints nothing before them).
-test('a name typed before the scripts have run is kept, and drives the boards', unless('beforeScripts'), async () => {
-  const late = await serve(undefined, { hold: { '/quillmap.js': 2000 } });
-  const context = await browser.newContext();
-  // A name remembered, and one in the address: the one typed wins over both.
-  const page = await openPage(context, `${late.origin}/`);
-  await type(page, 'Trevor');
-  await page.waitFor(() => location.hash === '#name=Trevor');
-  await typeBeforeScripts(page);
-  for (const url of [`${late.origin}/index.html?again`, `${late.origin}/index.html?shared#name=Sypha&level=4`]) {
-    await page.goto(url);
-    await waitForBoards(page);
-    assert.equal(await page.evaluate(() => window.harnessTypedEarly), true, url);
-    assert.equal(await valueOf(page, 'input#name'), 'Bob', url);
-    assert.deepEqual((await shownGrids(page)).map(([, cells]) => cells), gridsOf(nativeReport('Bob')), url);
-    await page.waitFor(() => location.hash === '#name=Bob');
-  }
-  await context.close();
-  await late.stop();
-});
+test(
+  'a name typed before the scripts have run is kept, and drives the boards',
+  unless('beforeScripts'),
+  async () => {
+    const late = await serve(undefined, { hold: { '/quillmap.js': 2000 } });
+    const context = await browser.newContext();
+    // A name remembered, and one in the address: the one typed wins over both.
+    const page = await openPage(context, `${late.origin}/`);
+    await type(page, 'Trevor');
+    await page.waitFor(() => location.hash === '#name=Trevor');
+    await typeBeforeScripts(page);
+    for (const url of [
+      `${late.origin}/index.html?again`,
+      `${late.origin}/index.html?shared#name=Sypha&level=4`,
+    ]) {
+      await page.goto(url);
+      await waitForBoards(page);
+      assert.equal(await page.evaluate(() => window.harnessTypedEarly), true, url);
+      assert.equal(await valueOf(page, 'input#name'), 'Bob', url);
+      assert.deepEqual(
+        (await shownGrids(page)).map(([, cells]) => cells),
+        gridsOf(nativeReport('Bob')),
+        url,
+      );
+      await page.waitFor(() => location.hash === '#name=Bob');
+    }
+    await context.close();
+    await late.stop();
+  },
+);
 
 // The level reached: the last one opened for a name, by its link or its
 // large view. The page opened again for that name opens there, the level
@@ -268,8 +322,13 @@ test('the page opens where the name last was, its level marked as the current st
   await page.waitFor(() => location.hash === '#name=Simon&level=9');
   await page.click('[data-level="12"] button');
   await page.press('Escape');
-  const marked = (at) => at.$$eval('main [aria-current]', (found) => found.map((e) =>
-    `${e.closest('[data-level]') ? 'board' : 'link'} ${e.textContent} ${e.getAttribute('aria-current')}`));
+  const marked = (at) =>
+    at.$$eval('main [aria-current]', (found) =>
+      found.map(
+        (e) =>
+          `${e.closest('[data-level]') ? 'board' : 'link'} ${e.textContent} ${e.getAttribute('aria-current')}`,
+      ),
+    );
   for (const url of [`${server.origin}/`, `${server.origin}/#name=Simon`]) {
     const again = await openPage(context, url);
     assert.equal(await valueOf(again, 'input#name'), 'Simon', url);
@@ -282,7 +341,11 @@ test('the page opens where the name last was, its level marked as the current st
     assert.deepEqual(await marked(again), [], url);
     for (const text of ['Simon', 'SIMON', '  simon', 'Simon Belmont']) {
       await type(again, text);
-      assert.deepEqual(await marked(again), ['link Level 12 step', 'board Level 12 step'], `${url} ${text}`);
+      assert.deepEqual(
+        await marked(again),
+        ['link Level 12 step', 'board Level 12 step'],
+        `${url} ${text}`,
+      );
     }
     await again.close();
   }

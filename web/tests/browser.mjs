@@ -65,7 +65,7 @@ const cannot = {
     devtools: 'the accessibility tree and forced colours need the DevTools protocol',
     fontSizes: 'the default text size is set for one page through the DevTools protocol alone',
     colorScheme: 'WebDriver BiDi in Firefox ESR emulates no colour scheme',
-    layoutShift: 'the Layout Instability API is Chromium\'s alone',
+    layoutShift: "the Layout Instability API is Chromium's alone",
     noJavaScript: 'WebDriver BiDi in Firefox ESR cannot turn scripts off',
     requestsFromDisk: 'Firefox gives no account of what a page opened from disk loads',
     renderBlocking: 'Firefox ESR paints before a script marked blocking="render" has run',
@@ -75,13 +75,15 @@ const cannot = {
     devtools: 'the accessibility tree and forced colours need the DevTools protocol',
     fontSizes: 'the default text size is set for one page through the DevTools protocol alone',
     colorScheme: 'WebDriver emulates no colour scheme',
-    layoutShift: 'the Layout Instability API is Chromium\'s alone',
+    layoutShift: "the Layout Instability API is Chromium's alone",
     noJavaScript: 'WebDriver cannot turn scripts off',
-    narrow: 'MiniBrowser\'s window is never narrower than 447 px',
-    serviceWorker: 'in automation mode WebKitGTK registers the service worker, which never controls the page',
+    narrow: "MiniBrowser's window is never narrower than 447 px",
+    serviceWorker:
+      'in automation mode WebKitGTK registers the service worker, which never controls the page',
     beforeScripts: 'WebDriver runs nothing in a page before its own scripts',
     renderBlocking: 'WebKitGTK paints before a script marked blocking="render" has run',
-    clipboardFromDisk: 'WebKitGTK asks the player before a page opened from disk reads the clipboard',
+    clipboardFromDisk:
+      'WebKitGTK asks the player before a page opened from disk reads the clipboard',
     largeText: 'WebDriver sets no default text size',
   },
 }[engine];
@@ -91,15 +93,20 @@ export const unless = (what) => (can(what) ? {} : { skip: `${engine}: ${cannot[w
 
 // Chromium from QUILLMAP_CHROMIUM, Debian's place for it, or PATH.
 export function chromiumPath() {
-  if (process.env.QUILLMAP_CHROMIUM)
-    return process.env.QUILLMAP_CHROMIUM;
+  if (process.env.QUILLMAP_CHROMIUM) return process.env.QUILLMAP_CHROMIUM;
   return fs.existsSync('/usr/lib/chromium/chromium') ? '/usr/lib/chromium/chromium' : 'chromium';
 }
 
 // Without the background services' flags Chromium keeps trying to reach its
 // vendor's hosts.
-export const chromiumFlags = ['--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+export const chromiumFlags = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
 
 // A new folder in the temporary folder, for a browser's home or downloads
 // or a copy of the site; removed when the test file's process ends,
@@ -111,8 +118,7 @@ export function scratch(what) {
   return dir;
 }
 process.once('exit', () => {
-  for (const dir of scratches)
-    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
+  for (const dir of scratches) fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
 });
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
   process.once(signal, () => process.exit(128 + os.constants.signals[signal]));
@@ -122,21 +128,30 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
 const answerMs = 90000;
 function bounded(object, what) {
   for (const [name, call] of Object.entries(object)) {
-    if (typeof call !== 'function')
-      continue;
-    object[name] = (...args) => within(new Promise((resolve) => resolve(call.apply(object, args))), answerMs,
-                                       `${engine} gave no answer to ${what}.${name}(${brief(args)})`);
+    if (typeof call !== 'function') continue;
+    object[name] = (...args) =>
+      within(
+        new Promise((resolve) => resolve(call.apply(object, args))),
+        answerMs,
+        `${engine} gave no answer to ${what}.${name}(${brief(args)})`,
+      );
   }
   return object;
 }
-const brief = (args) => args.map((arg) => String(typeof arg === 'function' ? 'fn' : JSON.stringify(arg))
-  .slice(0, 80)).join(', ');
+const brief = (args) =>
+  args
+    .map((arg) => String(typeof arg === 'function' ? 'fn' : JSON.stringify(arg)).slice(0, 80))
+    .join(', ');
 
 // `textSize`, in pixels, is the browser's default text size where
 // unless('largeText') lets a test in (Firefox's by its preferences; Chromium
 // sets it for a page, with largeText(page, pixels)).
 export function launch({ textSize } = {}) {
-  return within(engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize), answerMs, `${engine} did not start`);
+  return within(
+    engine === 'webkit' ? launchWebKit() : launchPuppeteer(textSize),
+    answerMs,
+    `${engine} did not start`,
+  );
 }
 
 // A browser and a server of the site, for one test file's tests.
@@ -150,8 +165,12 @@ export async function stopBoth(browser, server) {
 }
 
 const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
-  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the files of `dir` (the site by default) on a free port of
@@ -167,9 +186,10 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
       return;
     }
     server.served.push(name);
-    if (hold[name] !== undefined)
-      await sleep(hold[name]);
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
+    if (hold[name] !== undefined) await sleep(hold[name]);
+    response.writeHead(200, {
+      'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
+    });
     response.end(fs.readFileSync(file));
   });
   // WebDriver reads no console: for WebKit each page gets a watcher first.
@@ -182,12 +202,13 @@ export function serve(dir = siteDir, { hold = {} } = {}) {
         response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(`(${watchTrouble})();`);
         return;
       }
-      if (!/(\/|\.html)$/.test(name))
-        return serveFile(request, response);
+      if (!/(\/|\.html)$/.test(name)) return serveFile(request, response);
       const file = path.join(dir, path.normalize(name.replace(/\/$/, '/index.html')));
       if (!file.startsWith(dir + path.sep) || !fs.existsSync(file))
         return serveFile(request, response);
-      const html = fs.readFileSync(file, 'utf8').replace('<head>', `<head><script src="${watcherPath}"></script>`);
+      const html = fs
+        .readFileSync(file, 'utf8')
+        .replace('<head>', `<head><script src="${watcherPath}"></script>`);
       response.writeHead(200, { 'Content-Type': 'text/html' }).end(html);
     });
   }
@@ -218,11 +239,20 @@ function watchTrouble() {
       original.apply(console, args);
     };
   }
-  window.addEventListener('error', (e) => seen.push(e instanceof ErrorEvent ? `page error: ${e.message}`
-    : `failed: ${e.target.src ?? e.target.href}`), true);
+  window.addEventListener(
+    'error',
+    (e) =>
+      seen.push(
+        e instanceof ErrorEvent
+          ? `page error: ${e.message}`
+          : `failed: ${e.target.src ?? e.target.href}`,
+      ),
+    true,
+  );
   window.addEventListener('unhandledrejection', (e) => seen.push(`page error: ${e.reason}`));
   document.addEventListener('securitypolicyviolation', (e) =>
-    seen.push(`refused by the policy: ${e.violatedDirective} ${e.blockedURI}`));
+    seen.push(`refused by the policy: ${e.violatedDirective} ${e.blockedURI}`),
+  );
 }
 
 export const fileUrl = (hash = '') => `file://${path.join(siteDir, 'index.html')}${hash}`;
@@ -234,12 +264,16 @@ const common = {
     return this.run(`(${fn})(...${JSON.stringify(args)})`);
   },
   $eval(selector, fn, arg) {
-    return this.run(`((s, a) => { const e = document.querySelector(s); ` +
-                    `if (e === null) throw new Error('no ' + s); return (${fn})(e, a); })` +
-                    `(${JSON.stringify(selector)}, ${JSON.stringify(arg)})`);
+    return this.run(
+      `((s, a) => { const e = document.querySelector(s); ` +
+        `if (e === null) throw new Error('no ' + s); return (${fn})(e, a); })` +
+        `(${JSON.stringify(selector)}, ${JSON.stringify(arg)})`,
+    );
   },
   $$eval(selector, fn, arg) {
-    return this.run(`(${fn})([...document.querySelectorAll(${JSON.stringify(selector)})], ${JSON.stringify(arg)})`);
+    return this.run(
+      `(${fn})([...document.querySelectorAll(${JSON.stringify(selector)})], ${JSON.stringify(arg)})`,
+    );
   },
   title() {
     return this.run('document.title');
@@ -248,10 +282,8 @@ const common = {
     const until = Date.now() + 10000;
     for (;;) {
       const value = await this.evaluate(fn, ...args);
-      if (value)
-        return value;
-      if (Date.now() > until)
-        throw new Error(`waited 10 s for ${fn}`);
+      if (value) return value;
+      if (Date.now() > until) throw new Error(`waited 10 s for ${fn}`);
       await sleep(25);
     }
   },
@@ -268,8 +300,7 @@ const common = {
     for (const name of fs.readdirSync(dir))
       fs.rmSync(path.join(dir, name), { recursive: true, force: true });
     const times = this.context.downloadTimes;
-    if (times.length >= 10)
-      await sleep(Math.max(0, times[times.length - 10] + 1500 - Date.now()));
+    if (times.length >= 10) await sleep(Math.max(0, times[times.length - 10] + 1500 - Date.now()));
     times.push(Date.now());
     const done = this.context.nextDownload?.();
     await act();
@@ -296,10 +327,8 @@ export async function until(check, what) {
   const deadline = Date.now() + 10000;
   for (;;) {
     const value = await check();
-    if (value)
-      return value;
-    if (Date.now() > deadline)
-      throw new Error(`waited 10 s for ${what}`);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`waited 10 s for ${what}`);
     await sleep(25);
   }
 }
@@ -315,7 +344,10 @@ async function settledFile(dir) {
     const partial = names.some((name) => /\.(part|crdownload)$/.test(name));
     if (names.length === 1 && !partial) {
       const file = path.join(dir, names[0]);
-      const { size, mtimeMs } = fs.statSync(file, { throwIfNoEntry: false }) ?? { size: 0, mtimeMs: 0 };
+      const { size, mtimeMs } = fs.statSync(file, { throwIfNoEntry: false }) ?? {
+        size: 0,
+        mtimeMs: 0,
+      };
       const seen = `${names[0]} ${size} ${mtimeMs}`;
       if (seen !== last) {
         last = seen;
@@ -335,22 +367,28 @@ async function settledFile(dir) {
 // saved whole, and fails if the browser cancels it.
 async function chromiumDownloads(browser, own, dir) {
   const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir,
-                                                     browserContextId: own.id, eventsEnabled: true });
+  await session.send('Browser.setDownloadBehavior', {
+    behavior: 'allow',
+    downloadPath: dir,
+    browserContextId: own.id,
+    eventsEnabled: true,
+  });
   const names = new Map();
   let waiting = null;
-  session.on('Browser.downloadWillBegin', ({ guid, suggestedFilename }) => names.set(guid, suggestedFilename));
+  session.on('Browser.downloadWillBegin', ({ guid, suggestedFilename }) =>
+    names.set(guid, suggestedFilename),
+  );
   session.on('Browser.downloadProgress', ({ guid, state }) => {
-    if (waiting === null || !names.has(guid) || state === 'inProgress')
-      return;
+    if (waiting === null || !names.has(guid) || state === 'inProgress') return;
     const { resolve, reject } = waiting;
     waiting = null;
-    if (state === 'completed')
-      resolve(names.get(guid));
-    else
-      reject(new Error(`the download of ${names.get(guid)} was ${state}`));
+    if (state === 'completed') resolve(names.get(guid));
+    else reject(new Error(`the download of ${names.get(guid)} was ${state}`));
   });
-  return () => new Promise((resolve, reject) => { waiting = { resolve, reject }; });
+  return () =>
+    new Promise((resolve, reject) => {
+      waiting = { resolve, reject };
+    });
 }
 
 // Reads the clipboard as a page may: in a click's handler, on a button of
@@ -362,8 +400,16 @@ async function readClipboard(page, grant) {
     const button = document.createElement('button');
     button.id = 'harness-paste';
     button.textContent = 'Paste';
-    button.addEventListener('click', () => navigator.clipboard.readText().then(
-      (text) => { window.harnessPasted = { text }; }, (error) => { window.harnessPasted = { error: String(error) }; }));
+    button.addEventListener('click', () =>
+      navigator.clipboard.readText().then(
+        (text) => {
+          window.harnessPasted = { text };
+        },
+        (error) => {
+          window.harnessPasted = { error: String(error) };
+        },
+      ),
+    );
     (document.querySelector('dialog[open]') ?? document.body).append(button);
   });
   await page.click('#harness-paste');
@@ -372,121 +418,180 @@ async function readClipboard(page, grant) {
     document.getElementById('harness-paste').remove();
     delete window.harnessPasted;
   });
-  if (read.error !== undefined)
-    throw new Error(`the clipboard could not be read: ${read.error}`);
+  if (read.error !== undefined) throw new Error(`the clipboard could not be read: ${read.error}`);
   return read.text;
 }
 
 // What the page's own timeline says it loaded: the document and every
 // resource, addresses only.
-const loadedByPage = (page) => page.evaluate(() =>
-  performance.getEntries().map((e) => e.name).filter((name) => /^[a-z]+:/.test(name)));
+const loadedByPage = (page) =>
+  page.evaluate(() =>
+    performance
+      .getEntries()
+      .map((e) => e.name)
+      .filter((name) => /^[a-z]+:/.test(name)),
+  );
 
 // Chromium and Firefox through puppeteer-core, loaded only here: the
 // Lighthouse script uses this file without the test packages.
 // A browser saves a download whose name is not ASCII as "download" unless
 // its locale is UTF-8, as a desktop's is; a bare container's is C.
-const utf8Locale = /utf-?8/i.test(process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '')
-  ? {} : { LC_ALL: 'C.UTF-8' };
+const utf8Locale = /utf-?8/i.test(
+  process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '',
+)
+  ? {}
+  : { LC_ALL: 'C.UTF-8' };
 
 async function launchPuppeteer(textSize) {
   const { default: puppeteer } = await import('puppeteer-core');
   const firefoxDownloads = scratch('downloads');
-  const options = engine === 'firefox' ? {
-    browser: 'firefox', executablePath: process.env.QUILLMAP_FIREFOX ?? '/usr/bin/firefox-esr',
-    // Firefox refuses to run as root with a HOME of another user's, as a CI
-    // container's is: a home of its own.
-    env: { ...process.env, ...utf8Locale, HOME: scratch('home') },
-    extraPrefsFirefox: { 'browser.download.dir': firefoxDownloads, 'browser.download.folderList': 2,
-                         'browser.download.useDownloadDir': true,
-                         'browser.download.always_ask_before_handling_new_types': false,
-                         // Firefox sizes text per script: the page's languages are in three.
-                         ...(textSize ? Object.fromEntries(['x-western', 'x-cyrillic', 'ja'].flatMap((script) => [
-                           [`font.size.variable.${script}`, textSize],
-                           [`font.size.monospace.${script}`, Math.round(textSize * 13 / 16)]])) : {}) },
-  } : { executablePath: chromiumPath(), env: { ...process.env, ...utf8Locale },
-        args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags };
+  const options =
+    engine === 'firefox'
+      ? {
+          browser: 'firefox',
+          executablePath: process.env.QUILLMAP_FIREFOX ?? '/usr/bin/firefox-esr',
+          // Firefox refuses to run as root with a HOME of another user's, as a CI
+          // container's is: a home of its own.
+          env: { ...process.env, ...utf8Locale, HOME: scratch('home') },
+          extraPrefsFirefox: {
+            'browser.download.dir': firefoxDownloads,
+            'browser.download.folderList': 2,
+            'browser.download.useDownloadDir': true,
+            'browser.download.always_ask_before_handling_new_types': false,
+            // Firefox sizes text per script: the page's languages are in three.
+            ...(textSize
+              ? Object.fromEntries(
+                  ['x-western', 'x-cyrillic', 'ja'].flatMap((script) => [
+                    [`font.size.variable.${script}`, textSize],
+                    [`font.size.monospace.${script}`, Math.round((textSize * 13) / 16)],
+                  ]),
+                )
+              : {}),
+          },
+        }
+      : {
+          executablePath: chromiumPath(),
+          env: { ...process.env, ...utf8Locale },
+          args: process.getuid?.() === 0 ? [...chromiumFlags, '--no-sandbox'] : chromiumFlags,
+        };
   const browser = await puppeteer.launch({ headless: true, protocolTimeout: 60000, ...options });
-  return bounded({
-    version: () => browser.version(),
-    async newContext({ width = 1280, height = 720, scale = 1, colorScheme = 'light', forcedColors = false,
-                       javaScript = true } = {}) {
-      const downloads = engine === 'firefox' ? firefoxDownloads : scratch('downloads');
-      const own = await browser.createBrowserContext();
-      const context = {
-        downloadTimes: [],
-        nextDownload: engine === 'chromium' ? await chromiumDownloads(browser, own, downloads) : undefined,
-        async newPage() {
-          const p = await own.newPage();
-          // Firefox ESR 140 lacks emulation.setScreenOrientationOverride, which
-          // puppeteer sends beside the viewport's size: the size is set anyway.
-          await p.setViewport({ width, height, deviceScaleFactor: scale }).catch(async (error) => {
-            if (!error.message.includes('unknown command emulation.setScreenOrientationOverride'))
-              throw error;
-            await p.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
-          });
-          if (!javaScript)
-            await p.setJavaScriptEnabled(false);
-          const requests = [];
-          const trouble = [];
-          const cdp = engine === 'chromium' ? await p.createCDPSession() : null;
-          await cdp?.send('Emulation.setEmulatedMedia', { features: [
-            { name: 'prefers-color-scheme', value: colorScheme },
-            { name: 'forced-colors', value: forcedColors ? 'active' : 'none' }] });
-          const page = Object.assign(Object.create(common), {
-            context, downloads, chromium: p, cdp, errors: async () => [...trouble],
-            run: (source) => p.evaluate(source),
-            // Firefox reports no requests over BiDi here: the page's own
-            // account of what it loaded counts too.
-            requests: async () => [...new Set([...requests, ...(await loadedByPage(page))])],
-            beforeScripts: (fn) => p.evaluateOnNewDocument(fn),
-            goto: (url) => p.goto(url),
-            reload: () => p.reload(),
-            // The page's own address: Firefox ESR 140 tells puppeteer of no
-            // history.replaceState that drops the fragment.
-            url: () => p.evaluate(() => location.href),
-            close: () => p.close(),
-            clipboard: () => readClipboard(page, () => engine === 'chromium' && own.overridePermissions(
-              p.url().startsWith('file:') ? 'file:///' : new URL(p.url()).origin,
-              ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write'])),
-            click: (selector) => p.click(selector),
-            mouse: (x, y, button = 'left') => p.mouse.click(x, y, { button }),
-            async touch(x, y, holdMs) {
-              await p.touchscreen.touchStart(x, y);
-              await sleep(holdMs);
-              await p.touchscreen.touchEnd();
-            },
-            async press(key) {
-              const keys = key.split('+');
-              for (const k of keys.slice(0, -1))
-                await p.keyboard.down(k);
-              // puppeteer's BiDi keyboard knows the space bar as ' ' alone.
-              await p.keyboard.press(keys.at(-1) === 'Space' ? ' ' : keys.at(-1));
-              for (const k of keys.slice(0, -1).reverse())
-                await p.keyboard.up(k);
-            },
-            async screenshot(file, selector) {
-              if (selector === undefined)
-                await p.screenshot({ path: file, fullPage: true });
-              else
-                await (await p.$(selector)).screenshot({ path: file });
-            },
-          });
-          p.on('console', (message) => ['error', 'warn'].includes(message.type()) &&
-                                       trouble.push(`console ${message.type()}: ${message.text()}`));
-          p.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
-          p.on('request', (request) => requests.push(request.url()));
-          p.on('requestfailed', (request) => trouble.push(`failed: ${request.url()} ${request.failure()?.errorText}`));
-          p.on('response', (response) => response.status() >= 400 &&
-                                         trouble.push(`${response.status()}: ${response.url()}`));
-          return bounded(page, 'page');
-        },
-        close: () => own.close(),
-      };
-      return bounded(context, 'context');
+  return bounded(
+    {
+      version: () => browser.version(),
+      async newContext({
+        width = 1280,
+        height = 720,
+        scale = 1,
+        colorScheme = 'light',
+        forcedColors = false,
+        javaScript = true,
+      } = {}) {
+        const downloads = engine === 'firefox' ? firefoxDownloads : scratch('downloads');
+        const own = await browser.createBrowserContext();
+        const context = {
+          downloadTimes: [],
+          nextDownload:
+            engine === 'chromium' ? await chromiumDownloads(browser, own, downloads) : undefined,
+          async newPage() {
+            const p = await own.newPage();
+            // Firefox ESR 140 lacks emulation.setScreenOrientationOverride, which
+            // puppeteer sends beside the viewport's size: the size is set anyway.
+            await p
+              .setViewport({ width, height, deviceScaleFactor: scale })
+              .catch(async (error) => {
+                if (
+                  !error.message.includes('unknown command emulation.setScreenOrientationOverride')
+                )
+                  throw error;
+                await p.waitForFunction(
+                  (w, h) => innerWidth === w && innerHeight === h,
+                  {},
+                  width,
+                  height,
+                );
+              });
+            if (!javaScript) await p.setJavaScriptEnabled(false);
+            const requests = [];
+            const trouble = [];
+            const cdp = engine === 'chromium' ? await p.createCDPSession() : null;
+            await cdp?.send('Emulation.setEmulatedMedia', {
+              features: [
+                { name: 'prefers-color-scheme', value: colorScheme },
+                { name: 'forced-colors', value: forcedColors ? 'active' : 'none' },
+              ],
+            });
+            const page = Object.assign(Object.create(common), {
+              context,
+              downloads,
+              chromium: p,
+              cdp,
+              errors: async () => [...trouble],
+              run: (source) => p.evaluate(source),
+              // Firefox reports no requests over BiDi here: the page's own
+              // account of what it loaded counts too.
+              requests: async () => [...new Set([...requests, ...(await loadedByPage(page))])],
+              beforeScripts: (fn) => p.evaluateOnNewDocument(fn),
+              goto: (url) => p.goto(url),
+              reload: () => p.reload(),
+              // The page's own address: Firefox ESR 140 tells puppeteer of no
+              // history.replaceState that drops the fragment.
+              url: () => p.evaluate(() => location.href),
+              close: () => p.close(),
+              clipboard: () =>
+                readClipboard(
+                  page,
+                  () =>
+                    engine === 'chromium' &&
+                    own.overridePermissions(
+                      p.url().startsWith('file:') ? 'file:///' : new URL(p.url()).origin,
+                      ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write'],
+                    ),
+                ),
+              click: (selector) => p.click(selector),
+              mouse: (x, y, button = 'left') => p.mouse.click(x, y, { button }),
+              async touch(x, y, holdMs) {
+                await p.touchscreen.touchStart(x, y);
+                await sleep(holdMs);
+                await p.touchscreen.touchEnd();
+              },
+              async press(key) {
+                const keys = key.split('+');
+                for (const k of keys.slice(0, -1)) await p.keyboard.down(k);
+                // puppeteer's BiDi keyboard knows the space bar as ' ' alone.
+                await p.keyboard.press(keys.at(-1) === 'Space' ? ' ' : keys.at(-1));
+                for (const k of keys.slice(0, -1).reverse()) await p.keyboard.up(k);
+              },
+              async screenshot(file, selector) {
+                if (selector === undefined) await p.screenshot({ path: file, fullPage: true });
+                else await (await p.$(selector)).screenshot({ path: file });
+              },
+            });
+            p.on(
+              'console',
+              (message) =>
+                ['error', 'warn'].includes(message.type()) &&
+                trouble.push(`console ${message.type()}: ${message.text()}`),
+            );
+            p.on('pageerror', (error) => trouble.push(`page error: ${error.message}`));
+            p.on('request', (request) => requests.push(request.url()));
+            p.on('requestfailed', (request) =>
+              trouble.push(`failed: ${request.url()} ${request.failure()?.errorText}`),
+            );
+            p.on(
+              'response',
+              (response) =>
+                response.status() >= 400 && trouble.push(`${response.status()}: ${response.url()}`),
+            );
+            return bounded(page, 'page');
+          },
+          close: () => own.close(),
+        };
+        return bounded(context, 'context');
+      },
+      close: () => browser.close(),
     },
-    close: () => browser.close(),
-  }, 'browser');
+    'browser',
+  );
 }
 
 // Starts `command` with `args` and resolves once `ready(output)` holds for
@@ -497,23 +602,22 @@ function startProcess(command, args, options, stream, ready) {
     let said = '';
     child[stream].on('data', (chunk) => {
       said += chunk;
-      if (ready(said))
-        resolve({ child, said: () => said });
+      if (ready(said)) resolve({ child, said: () => said });
     });
     child.once('exit', (code) => reject(new Error(`${command} ended (${code}): ${said}`)));
   });
 }
 
-const freePort = () => new Promise((resolve) => {
-  const probe = net.createServer().listen(0, '127.0.0.1', () => {
-    const { port } = probe.address();
-    probe.close(() => resolve(port));
+const freePort = () =>
+  new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
   });
-});
 
 function stopProcess(child) {
-  if (child.exitCode !== null || child.signalCode !== null)
-    return Promise.resolve();
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   const ended = new Promise((resolve) => child.once('exit', resolve));
   child.kill('SIGKILL');
   return ended;
@@ -521,9 +625,20 @@ function stopProcess(child) {
 
 // W3C WebDriver keys, by the names puppeteer gives them.
 const webDriverKeys = {
-  Backspace: '\uE003', Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Control: '\uE009', Escape: '\uE00C',
-  Space: ' ', End: '\uE010', Home: '\uE011', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014',
-  ArrowDown: '\uE015', Delete: '\uE017',
+  Backspace: '\uE003',
+  Tab: '\uE004',
+  Enter: '\uE007',
+  Shift: '\uE008',
+  Control: '\uE009',
+  Escape: '\uE00C',
+  Space: ' ',
+  End: '\uE010',
+  Home: '\uE011',
+  ArrowLeft: '\uE012',
+  ArrowUp: '\uE013',
+  ArrowRight: '\uE014',
+  ArrowDown: '\uE015',
+  Delete: '\uE017',
 };
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const webDriverButtons = { left: 0, middle: 1, right: 2 };
@@ -532,8 +647,13 @@ const webDriverButtons = { left: 0, middle: 1, right: 2 };
 // for each context (a session is one browser, its storage with it), a
 // window for each page. MiniBrowser saves a download into $HOME.
 async function launchWebKit() {
-  const xvfb = await startProcess('Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
-                                  { stdio: ['ignore', 'pipe', 'ignore'] }, 'stdout', (said) => said.includes('\n'));
+  const xvfb = await startProcess(
+    'Xvfb',
+    ['-displayfd', '1', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'pipe', 'ignore'] },
+    'stdout',
+    (said) => said.includes('\n'),
+  );
   const display = `:${xvfb.said().trim()}`;
   const contexts = new Set();
   const homes = [];
@@ -549,14 +669,20 @@ async function launchWebKit() {
       // toolbar takes its height.
       const fit = async () => {
         await call('POST', '/window/rect', { width, height });
-        const [innerW, innerH] = await call('POST', '/execute/sync',
-                                            { script: 'return [innerWidth, innerHeight]', args: [] });
-        await call('POST', '/window/rect', { width: width * 2 - innerW, height: height * 2 - innerH });
+        const [innerW, innerH] = await call('POST', '/execute/sync', {
+          script: 'return [innerWidth, innerHeight]',
+          args: [],
+        });
+        await call('POST', '/window/rect', {
+          width: width * 2 - innerW,
+          height: height * 2 - innerH,
+        });
       };
       const context = {
         downloadTimes: [],
         async newPage() {
-          const handle = free.pop() ?? (await call('POST', '/window/new', { type: 'window' })).handle;
+          const handle =
+            free.pop() ?? (await call('POST', '/window/new', { type: 'window' })).handle;
           const use = async () => {
             if (current !== handle) {
               await call('POST', '/window', { handle });
@@ -571,13 +697,19 @@ async function launchWebKit() {
             trouble.push(...(await page.evaluate(() => window.harnessTrouble?.splice(0) ?? [])));
           };
           const element = async (selector) => {
-            const found = await call('POST', '/element', { using: 'css selector', value: selector });
+            const found = await call('POST', '/element', {
+              using: 'css selector',
+              value: selector,
+            });
             return found[elementKey];
           };
-          const pointer = (type, actions) => call('POST', '/actions', { actions: [
-            { type: 'pointer', id: type, parameters: { pointerType: type }, actions }] });
+          const pointer = (type, actions) =>
+            call('POST', '/actions', {
+              actions: [{ type: 'pointer', id: type, parameters: { pointerType: type }, actions }],
+            });
           const page = Object.assign(Object.create(common), {
-            context, downloads: home,
+            context,
+            downloads: home,
             async errors() {
               await keepTrouble();
               return [...trouble];
@@ -596,9 +728,9 @@ async function launchWebKit() {
                 script: `const done = arguments[0];
                          Promise.resolve().then(() => (${source}))
                            .then((value) => done({ value }), (error) => done({ error: String(error?.stack ?? error) }));`,
-                args: [] });
-              if (result.error !== undefined)
-                throw new Error(result.error);
+                args: [],
+              });
+              if (result.error !== undefined) throw new Error(result.error);
               return result.value ?? undefined;
             },
             goto: async (url) => {
@@ -630,25 +762,36 @@ async function launchWebKit() {
             async mouse(x, y, button = 'left') {
               await use();
               const b = webDriverButtons[button];
-              await pointer('mouse', [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
-                                      { type: 'pointerDown', button: b }, { type: 'pointerUp', button: b }]);
+              await pointer('mouse', [
+                { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
+                { type: 'pointerDown', button: b },
+                { type: 'pointerUp', button: b },
+              ]);
             },
             async touch(x, y, holdMs) {
               await use();
-              await pointer('touch', [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
-                                      { type: 'pointerDown', button: 0 }, { type: 'pause', duration: holdMs },
-                                      { type: 'pointerUp', button: 0 }]);
+              await pointer('touch', [
+                { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
+                { type: 'pointerDown', button: 0 },
+                { type: 'pause', duration: holdMs },
+                { type: 'pointerUp', button: 0 },
+              ]);
             },
             async press(key) {
               await use();
               const keys = key.split('+').map((k) => webDriverKeys[k] ?? k);
-              const actions = [...keys.map((value) => ({ type: 'keyDown', value })),
-                               ...keys.reverse().map((value) => ({ type: 'keyUp', value }))];
+              const actions = [
+                ...keys.map((value) => ({ type: 'keyDown', value })),
+                ...keys.reverse().map((value) => ({ type: 'keyUp', value })),
+              ];
               await call('POST', '/actions', { actions: [{ type: 'key', id: 'keys', actions }] });
             },
             async screenshot(file, selector) {
               await use();
-              const where = selector === undefined ? '/screenshot' : `/element/${await element(selector)}/screenshot`;
+              const where =
+                selector === undefined
+                  ? '/screenshot'
+                  : `/element/${await element(selector)}/screenshot`;
               fs.writeFileSync(file, Buffer.from(await call('GET', where), 'base64'));
             },
           });
@@ -664,11 +807,9 @@ async function launchWebKit() {
       return bounded(context, 'context');
     },
     async close() {
-      for (const context of [...contexts])
-        await context.close();
+      for (const context of [...contexts]) await context.close();
       await stopProcess(xvfb.child);
-      for (const home of homes)
-        fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+      for (const home of homes) fs.rmSync(home, { recursive: true, force: true, maxRetries: 5 });
     },
   };
   return bounded(browser, 'browser');
@@ -682,12 +823,16 @@ async function launchWebKit() {
 async function startSession(display, home) {
   for (let attempt = 1; ; ++attempt) {
     const port = await freePort();
-    const child = spawn('WebKitWebDriver', [`--port=${port}`],
-                        { env: { ...process.env, ...utf8Locale, DISPLAY: display, HOME: home }, stdio: 'ignore' });
+    const child = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, ...utf8Locale, DISPLAY: display, HOME: home },
+      stdio: 'ignore',
+    });
     let sessionPath = '';
     const call = async (method, where, body, seconds = 60) => {
       const response = await fetch(`http://127.0.0.1:${port}${sessionPath}${where}`, {
-        method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body),
+        method,
+        headers: { 'Content-Type': 'application/json' },
+        body: body && JSON.stringify(body),
         signal: AbortSignal.timeout(seconds * 1000),
       });
       const { value } = await response.json();
@@ -695,12 +840,17 @@ async function startSession(display, home) {
         throw new Error(`WebDriver ${method} ${where}: ${value?.error} ${value?.message}`);
       return value;
     };
-    const capabilities = { alwaysMatch: {
-      browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': {
-        binary: process.env.QUILLMAP_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
-        args: ['--automation'] },
-    } };
+    const capabilities = {
+      alwaysMatch: {
+        browserName: 'MiniBrowser',
+        'webkitgtk:browserOptions': {
+          binary:
+            process.env.QUILLMAP_MINIBROWSER ??
+            '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+          args: ['--automation'],
+        },
+      },
+    };
     let failure = null;
     const until = Date.now() + 30000;
     while (Date.now() < until) {
@@ -711,14 +861,12 @@ async function startSession(display, home) {
       } catch (error) {
         failure = error;
         // Refused: the driver is not listening yet.
-        if (error.name === 'TimeoutError')
-          break;
+        if (error.name === 'TimeoutError') break;
         await sleep(100);
       }
     }
     await stopProcess(child);
-    if (attempt === 3)
-      throw new Error(`no WebKit session in three tries: ${failure}`);
+    if (attempt === 3) throw new Error(`no WebKit session in three tries: ${failure}`);
   }
 }
 
@@ -738,20 +886,29 @@ export function waitForBoards(page) {
 // the page to have followed it (its next 'update' measure), or to have
 // said that it cannot.
 export async function type(page, text) {
-  const updates = await page.$eval('input#name', (input, value) => {
-    const before = performance.getEntriesByName('update').length;
-    input.value = value;
-    input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
-    return before;
-  }, text);
-  await page.waitFor((n) => performance.getEntriesByName('update').length > n ||
-                            document.getElementById('alert').textContent !== '', updates);
+  const updates = await page.$eval(
+    'input#name',
+    (input, value) => {
+      const before = performance.getEntriesByName('update').length;
+      input.value = value;
+      input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+      return before;
+    },
+    text,
+  );
+  await page.waitFor(
+    (n) =>
+      performance.getEntriesByName('update').length > n ||
+      document.getElementById('alert').textContent !== '',
+    updates,
+  );
 }
 
 export const focus = (page, selector) => page.$eval(selector, (e) => e.focus());
 export const textOf = (page, selector) => page.$eval(selector, (e) => e.textContent);
 export const valueOf = (page, selector) => page.$eval(selector, (e) => e.value);
-export const attributeOf = (page, selector, name) => page.$eval(selector, (e, n) => e.getAttribute(n), name);
+export const attributeOf = (page, selector, name) =>
+  page.$eval(selector, (e, n) => e.getAttribute(n), name);
 
 // Does `act` and resolves once the large view has closed and its close
 // event has been handled, as it comes a task after: the focus is where it
@@ -759,8 +916,14 @@ export const attributeOf = (page, selector, name) => page.$eval(selector, (e, n)
 export async function closingLarge(page, act) {
   await page.evaluate(() => {
     window.largeClosed = false;
-    document.getElementById('large').addEventListener('close', () => setTimeout(() => { window.largeClosed = true; }),
-                                                      { once: true });
+    document.getElementById('large').addEventListener(
+      'close',
+      () =>
+        setTimeout(() => {
+          window.largeClosed = true;
+        }),
+      { once: true },
+    );
   });
   await act();
   await page.waitFor(() => window.largeClosed);
@@ -775,14 +938,24 @@ export async function checkBoard(page, level) {
 // Per board, its level and its cells' data-icon, in page order.
 export function shownGrids(page) {
   return page.$$eval('[data-level]', (boards) =>
-    boards.map((b) => [b.dataset.level, [...b.querySelectorAll('[data-icon]')].map((c) => c.dataset.icon)]));
+    boards.map((b) => [
+      b.dataset.level,
+      [...b.querySelectorAll('[data-icon]')].map((c) => c.dataset.icon),
+    ]),
+  );
 }
 
 // axe-core's findings in `selector`, one line each. Run as the harness's own
 // script, which the page's policy does not bar.
 export async function axeViolations(page, selector = 'html') {
-  const axe = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  const axe = fs.readFileSync(
+    createRequire(import.meta.url).resolve('axe-core/axe.min.js'),
+    'utf8',
+  );
   await page.run(`(() => {\n${axe}\n})()`);
-  const violations = await page.evaluate((where) => window.axe.run(where).then((found) => found.violations), selector);
+  const violations = await page.evaluate(
+    (where) => window.axe.run(where).then((found) => found.violations),
+    selector,
+  );
   return violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`);
 }

@@ -1,6 +1,6 @@
 // The download link: whatever way a player reaches it right after typing,
 // the file behind it is the report for the name now typed.
-import { openPage, startBoth, stopBoth, type } from './browser.mjs';
+import { openPage, startBoth, stopBoth, textOf, type } from './browser.mjs';
 import { downloaded, nativeReport } from './reports.mjs';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -12,26 +12,33 @@ after(() => stopBoth(browser, server));
 
 // Holds back the page's timers by a minute: the link can only be current if
 // the way to it made it so.
-const holdTimers = (page) => page.evaluate(() => {
-  const later = window.setTimeout;
-  window.setTimeout = (f, ms, ...args) => later(f, ms + 60000, ...args);
-});
+const holdTimers = (page) =>
+  page.evaluate(() => {
+    const later = window.setTimeout;
+    window.setTimeout = (f, ms, ...args) => later(f, ms + 60000, ...args);
+  });
 
 const linkHref = (page) => page.$eval('a#download', (a) => a.href);
 
 // The link's middle, in viewport pixels, once it is in view.
-const linkAt = (page) => page.$eval('a#download', (a) => {
-  a.scrollIntoView({ block: 'center' });
-  const box = a.getBoundingClientRect();
-  return [box.x + box.width / 2, box.y + box.height / 2];
-});
+const linkAt = (page) =>
+  page.$eval('a#download', (a) => {
+    a.scrollIntoView({ block: 'center' });
+    const box = a.getBoundingClientRect();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  });
 
 const ways = [
   { what: 'a middle click', act: async (page) => page.mouse(...(await linkAt(page)), 'middle') },
-  { what: 'a right click, whose menu saves or copies the link',
-    act: async (page) => page.mouse(...(await linkAt(page)), 'right') },
-  { what: 'a long press on a touch screen', act: async (page) => page.touch(...(await linkAt(page)), 800) },
-  { what: 'the keyboard\'s focus', act: (page) => page.$eval('a#download', (a) => a.focus()) },
+  {
+    what: 'a right click, whose menu saves or copies the link',
+    act: async (page) => page.mouse(...(await linkAt(page)), 'right'),
+  },
+  {
+    what: 'a long press on a touch screen',
+    act: async (page) => page.touch(...(await linkAt(page)), 800),
+  },
+  { what: "the keyboard's focus", act: (page) => page.$eval('a#download', (a) => a.focus()) },
 ];
 for (const way of ways) {
   test(`right after typing, ${way.what} finds the link current`, async () => {
@@ -42,10 +49,12 @@ for (const way of ways) {
     await type(page, 'Belmont');
     await way.act(page);
     const reached = await linkHref(page);
-    assert.notEqual(reached, before, 'the link still gives the previous name\'s file');
+    assert.notEqual(reached, before, "the link still gives the previous name's file");
     // Whatever the act opened (a tab, a menu, a download) is let be, once
     // the page has painted what it did.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+    );
     await page.press('Escape');
     assert.ok((await downloaded(page)).equals(nativeReport('Belmont')));
     assert.equal(await linkHref(page), reached, 'the link changed again when followed');
@@ -64,7 +73,7 @@ test('a click right after typing saves the report for the name now typed', async
   await context.close();
 });
 
-test('the report is saved under the name as shown, made safe for a file name', async () => {
+test('the report is saved under the name as shown, made safe for a file name, which the link names', async () => {
   const context = await browser.newContext();
   const page = await openPage(context, `${server.origin}/`);
   const cases = [
@@ -81,6 +90,7 @@ test('the report is saved under the name as shown, made safe for a file name', a
     await type(page, typed);
     const { name, bytes } = await page.download(() => page.click('a#download'));
     assert.equal(name, file, JSON.stringify(typed));
+    assert.equal(await textOf(page, 'a#download'), `Download ${file}`, JSON.stringify(typed));
     assert.ok(bytes.equals(nativeReport(typed)), JSON.stringify(typed));
   }
   await context.close();

@@ -8,13 +8,20 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-// The report the console program writes for `text` on its standard input.
+// The report the console program writes for `text` on its standard input:
+// the one file it makes, in a folder of its own (its name is the program's
+// to say, and its own tests').
 export function nativeReport(text) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmap-web-'));
   try {
-    execFileSync(process.env.QUILLMAP_NATIVE, { cwd: dir, input: Buffer.from(text, 'utf8'),
-                                                 stdio: ['pipe', 'ignore', 'inherit'] });
-    return fs.readFileSync(path.join(dir, 'quillmap_output.txt'));
+    execFileSync(process.env.QUILLMAP_NATIVE, {
+      cwd: dir,
+      input: Buffer.from(text, 'utf8'),
+      stdio: ['pipe', 'ignore', 'inherit'],
+    });
+    const made = fs.readdirSync(dir);
+    assert.equal(made.length, 1, `the console program made ${made.join(', ') || 'nothing'}`);
+    return fs.readFileSync(path.join(dir, made[0]));
   } finally {
     fs.rmSync(dir, { recursive: true });
   }
@@ -72,14 +79,21 @@ export function decodePng(png) {
     const type = png.subarray(at + 4, at + 8).toString('latin1');
     const data = png.subarray(at + 8, at + 8 + length);
     if (type === 'IHDR')
-      header = { width: data.readUInt32BE(0), height: data.readUInt32BE(4), depth: data[8], colour: data[9],
-                 interlace: data[12] };
-    else if (type === 'IDAT')
-      chunks.push(data);
+      header = {
+        width: data.readUInt32BE(0),
+        height: data.readUInt32BE(4),
+        depth: data[8],
+        colour: data[9],
+        interlace: data[12],
+      };
+    else if (type === 'IDAT') chunks.push(data);
     at += 12 + length;
   }
   const { width, height, depth, colour, interlace } = header;
-  assert.ok(depth === 8 && (colour === 2 || colour === 6) && interlace === 0, JSON.stringify(header));
+  assert.ok(
+    depth === 8 && (colour === 2 || colour === 6) && interlace === 0,
+    JSON.stringify(header),
+  );
   const channels = colour === 6 ? 4 : 3;
   const raw = zlib.inflateSync(Buffer.concat(chunks));
   const stride = width * channels;
@@ -92,13 +106,20 @@ export function decodePng(png) {
       const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
       const corner = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
       const guess = left + up - corner;
-      const nearest = Math.abs(guess - left) <= Math.abs(guess - up) && Math.abs(guess - left) <= Math.abs(guess - corner)
-        ? left : Math.abs(guess - up) <= Math.abs(guess - corner) ? up : corner;
+      const nearest =
+        Math.abs(guess - left) <= Math.abs(guess - up) &&
+        Math.abs(guess - left) <= Math.abs(guess - corner)
+          ? left
+          : Math.abs(guess - up) <= Math.abs(guess - corner)
+            ? up
+            : corner;
       const predicted = [0, left, up, (left + up) >> 1, nearest][filter];
       assert.ok(predicted !== undefined, `filter ${filter}`);
       rows[y * stride + x] = (line[x] + predicted) & 0xff;
     }
   }
-  const pixel = (x, y) => [...rows.subarray(y * stride + x * channels, y * stride + x * channels + 3)];
+  const pixel = (x, y) => [
+    ...rows.subarray(y * stride + x * channels, y * stride + x * channels + 3),
+  ];
   return { width, height, pixel };
 }
