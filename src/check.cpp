@@ -91,10 +91,12 @@ std::uint16_t reasonCells(const Verdict& verdict) {
     if (verdict.cell >= 0)
         return static_cast<std::uint16_t>(1U << verdict.cell);
     std::uint16_t cells = 0;
-    if (verdict.reason == Reason::noLevel)
-        for (std::size_t k = 0; k < cellCount; ++k)
-            if (cellMap[2 * k] == 0)
-                cells = static_cast<std::uint16_t>(cells | 1U << k);
+    if (verdict.reason != Reason::noLevel)
+        return cells;
+    // Cell k shows a bit pair of record byte cellMap[2 * k].
+    for (std::size_t k = 0; 2 * k < cellMap.size(); ++k)
+        if (cellMap[2 * k] == 0)
+            cells = static_cast<std::uint16_t>(cells | 1U << k);
     return cells;
 }
 
