@@ -204,9 +204,24 @@ test('Back closes the large view, then walks the levels; the view and the focus 
   const context = await browser.newContext({ width: 1280, height: 700 });
   const page = await openPage(context, `${server.origin}/#name=Simon`);
   const at = (hash) => page.waitFor((wanted) => location.hash === wanted, hash);
+  // The address changes before the page follows it, on its hashchange a
+  // task later: each step waits for a listener of the harness's own, which
+  // comes after the page's.
   for (const level of [3, 9]) {
+    await page.evaluate(() => {
+      window.harnessFollowed = false;
+      window.addEventListener(
+        'hashchange',
+        () => {
+          window.harnessFollowed = true;
+        },
+        { once: true },
+      );
+    });
     await page.click(`#level-links a[href$="level=${level}"]`);
     await at(`#name=Simon&level=${level}`);
+    await page.waitFor(() => window.harnessFollowed);
+    assert.ok(await inView(page, level), `level ${level}`);
   }
   await page.click('[data-level="9"] button');
   assert.ok(await page.$eval('dialog#large', (d) => d.open));
