@@ -2,7 +2,8 @@
 // grid as wide as the screen allows. It opens with the focus on its title.
 // Escape, the close button or a click beside the dialog closes it, and the
 // focus goes back to the board's button. Beside the title, the previous
-// and the next level, where there is one. The view is a history entry of
+// and the next level, where there is one, which the arrow keys, PageUp and
+// PageDown and a sideways swipe reach too. The view is a history entry of
 // its own, the page's address with the level in its state, so that Back
 // closes it rather than leave the page, and Forward opens it again. The
 // view owns its dialog and that entry: the page opens and closes it by the
@@ -93,6 +94,31 @@ export function setUpLargeView({ cellCount, levelCount, boardOf, beforeEntry, on
   };
   previous.addEventListener('click', () => step(-1));
   next.addEventListener('click', () => step(1));
+  // The keyboard's way: the arrow keys and PageUp and PageDown.
+  const stepKeys = { ArrowLeft: -1, ArrowRight: 1, PageUp: -1, PageDown: 1 };
+  dialog.addEventListener('keydown', (event) => {
+    const by = stepKeys[event.key];
+    if (by === undefined || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey)
+      return;
+    event.preventDefault();
+    step(by);
+  });
+  // A finger's: drawn across the view, mostly sideways, it turns the level
+  // as a page turns (to the left, the next one).
+  let touched = null;
+  dialog.addEventListener('pointerdown', (event) => {
+    touched = event.pointerType === 'touch' ? { x: event.clientX, y: event.clientY } : null;
+  });
+  dialog.addEventListener('pointerup', (event) => {
+    if (touched === null) return;
+    const dx = event.clientX - touched.x;
+    const dy = event.clientY - touched.y;
+    touched = null;
+    if (Math.abs(dx) >= 48 && Math.abs(dx) > 2 * Math.abs(dy)) step(dx < 0 ? 1 : -1);
+  });
+  dialog.addEventListener('pointercancel', () => {
+    touched = null;
+  });
 
   // Closed, the focus goes back to the board; a view closed otherwise than
   // by Back takes its entry back.

@@ -29,6 +29,7 @@
 //   page.mouse(x, y, button)      a real click at viewport pixels; button
 //                                 'left', 'middle' or 'right'
 //   page.touch(x, y, holdMs)      a finger on the screen, held holdMs
+//   page.swipe(x, y, toX, toY)    a finger drawn across the screen
 //   page.press(key)               'a', 'Enter', 'Shift+Tab', 'Control+End'
 //   page.screenshot(file, selector)   the viewport, or one element
 //   page.errors()                 console errors and warnings, uncaught
@@ -85,6 +86,7 @@ const cannot = {
     clipboardFromDisk:
       'WebKitGTK asks the player before a page opened from disk reads the clipboard',
     largeText: 'WebDriver sets no default text size',
+    touch: 'WebKitWebDriver sends a finger on the screen as the mouse',
   },
 }[engine];
 
@@ -554,6 +556,12 @@ async function launchPuppeteer(textSize) {
                 await sleep(holdMs);
                 await p.touchscreen.touchEnd();
               },
+              async swipe(x, y, toX, toY) {
+                await p.touchscreen.touchStart(x, y);
+                for (let i = 1; i <= 5; ++i)
+                  await p.touchscreen.touchMove(x + ((toX - x) * i) / 5, y + ((toY - y) * i) / 5);
+                await p.touchscreen.touchEnd();
+              },
               async press(key) {
                 const keys = key.split('+');
                 for (const k of keys.slice(0, -1)) await p.keyboard.down(k);
@@ -638,6 +646,8 @@ const webDriverKeys = {
   ArrowUp: '\uE013',
   ArrowRight: '\uE014',
   ArrowDown: '\uE015',
+  PageUp: '\uE00E',
+  PageDown: '\uE00F',
   Delete: '\uE017',
 };
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -774,6 +784,15 @@ async function launchWebKit() {
                 { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
                 { type: 'pointerDown', button: 0 },
                 { type: 'pause', duration: holdMs },
+                { type: 'pointerUp', button: 0 },
+              ]);
+            },
+            async swipe(x, y, toX, toY) {
+              await use();
+              await pointer('touch', [
+                { type: 'pointerMove', x: Math.round(x), y: Math.round(y) },
+                { type: 'pointerDown', button: 0 },
+                { type: 'pointerMove', duration: 150, x: Math.round(toX), y: Math.round(toY) },
                 { type: 'pointerUp', button: 0 },
               ]);
             },

@@ -439,6 +439,65 @@ for (const folder of languages) {
   });
 }
 
+// The keyboard's way through the levels, in the view's one history entry:
+// none before level 1, none after 15.
+test('the arrow keys, PageUp and PageDown go through the levels', async () => {
+  const own = await browser.newContext({ width: 1280, height: 720 });
+  const at = await openPage(own, `${server.origin}/#name=Simon`);
+  const title = () => textOf(at, '#large-title');
+  await at.click('[data-level="2"] button');
+  const entries = await at.evaluate(() => history.length);
+  const keys = [
+    ['ArrowRight', 3],
+    ['PageDown', 4],
+    ['ArrowLeft', 3],
+    ['PageUp', 2],
+    ['PageUp', 1],
+    ['ArrowLeft', 1],
+  ];
+  for (const [key, level] of keys) {
+    await at.press(key);
+    assert.equal(await title(), `Level ${level}`, key);
+  }
+  for (let level = 2; level <= 15; ++level) await at.press('PageDown');
+  await at.press('ArrowRight');
+  assert.equal(await title(), 'Level 15');
+  assert.equal(await at.evaluate(() => history.length), entries);
+  await closingLarge(at, () => at.press('Escape'));
+  assert.equal(
+    await at.evaluate(() => document.activeElement.closest('[data-level]')?.dataset.level),
+    '15',
+  );
+  await own.close();
+});
+
+// A finger's: drawn to the left, the next level, as a page turns; to the
+// right, the one before; a move mostly up or down, none.
+test('a sideways swipe goes through the levels', unless('touch'), async () => {
+  const own = await browser.newContext({ width: 1280, height: 720 });
+  const at = await openPage(own, `${server.origin}/#name=Simon`);
+  await at.click('[data-level="2"] button');
+  const [x, y, width] = await at.$eval('#large .large-grid', (grid) => {
+    const box = grid.getBoundingClientRect();
+    return [box.x + box.width / 2, box.y + box.height / 2, box.width];
+  });
+  const swipes = [
+    [width / 3, -width / 3, 0, 3],
+    [width / 3, -width / 3, 0, 4],
+    [-width / 3, width / 3, 0, 3],
+    [0, 30, 90, 3],
+  ];
+  for (const [from, to, down, level] of swipes) {
+    await at.swipe(x + from, y, x + to, y + down);
+    assert.equal(
+      await textOf(at, '#large-title'),
+      `Level ${level}`,
+      `a swipe from ${from} to ${to}, ${down} down`,
+    );
+  }
+  await own.close();
+});
+
 // On a page opened afresh, as from a bookmark: Back from the view closes it
 // and stays on the page, its focus on the board; Forward opens it again;
 // closed by its button, it takes its history entry back.
