@@ -152,6 +152,27 @@ for (const tag of tags) {
       const { origin } = server;
       assert.equal(await page.evaluate(() => document.documentElement.lang), tag);
 
+      // A player's first questions, in the player's words: which characters
+      // count, and which letter sets each icon in the check.
+      const rule = await textOf(page, '#name-rule');
+      for (const mark of ['A', 'Z', '1', '9'])
+        assert.match(
+          rule,
+          new RegExp(`(?<![\\p{L}\\p{N}])${mark}(?![\\p{L}\\p{N}])`, 'u'),
+          `${tag}: ${mark}`,
+        );
+      const keys = await textOf(page, '#check-keys');
+      for (const [letter, key] of [
+        ['A', 'icon.axe'],
+        ['W', 'icon.holyWater'],
+        ['H', 'icon.heart'],
+      ])
+        assert.match(
+          keys,
+          new RegExp(`${letter}\\s*[=＝]\\s*${words(tag, key)}`),
+          `${tag}: ${letter}`,
+        );
+
       // Every page links every language, English for any other, and names
       // each in itself in the footer.
       assert.deepEqual(
