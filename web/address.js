@@ -100,12 +100,20 @@ export function titleFor(shown) {
 // the field holds only what an address put there), to storage, a
 // moment after the last change, and at once when the page is left: browsers
 // limit how often a page may rewrite its address. `written()` is called once
-// the address has changed.
+// the address has changed. An address that changed since the page last saw
+// it (a link followed, Back) is the page's to follow first, on its
+// hashchange, which this keeper's listener, made before the page's, marks
+// seen: until then it is not written over.
 export function stateKeeper(currentState, written = () => {}) {
   let timer = 0;
+  let seen = location.hash;
+  window.addEventListener('hashchange', () => {
+    seen = location.hash;
+  });
   function write() {
     clearTimeout(timer);
     timer = 0;
+    if (location.hash !== seen) return;
     const state = currentState();
     const address = addressOf(state);
     if (address !== location.hash) {
@@ -114,6 +122,7 @@ export function stateKeeper(currentState, written = () => {}) {
         '',
         address === '' ? location.pathname + location.search : address,
       );
+      seen = location.hash;
       written();
     }
     if (state.typed !== null) rememberName(state.typed);

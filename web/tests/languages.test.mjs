@@ -434,17 +434,20 @@ test("the language picked in the footer opens with the address's name, and the r
   await type(page, 'Simon');
   const hash = await page.waitFor(() => location.hash.startsWith('#name=Simon') && location.hash);
   // Each link carries the address as it is, for a middle-click or a copied
-  // link too; a level opened goes with it.
-  const carried = () =>
-    page.$$eval('footer nav.languages a', (links) => [
-      ...new Set(links.map((a) => new URL(a.href).hash)),
-    ]);
-  assert.deepEqual(await carried(), [hash]);
+  // link too; a level opened goes with it, once the page has followed it.
+  const carrying = (wanted) =>
+    page.waitFor(
+      (address) =>
+        [...document.querySelectorAll('footer nav.languages a')].every(
+          (a) => new URL(a.href).hash === address,
+        ),
+      wanted,
+    );
+  await carrying(hash);
   await page.click('#level-links a[href$="level=4"]');
-  await page.waitFor(() => location.hash === '#name=Simon&level=4');
-  assert.deepEqual(await carried(), ['#name=Simon&level=4']);
+  await carrying('#name=Simon&level=4');
   await page.evaluate(() => history.back());
-  await page.waitFor((wanted) => location.hash === wanted, hash);
+  await carrying(hash);
   await page.click('footer nav.languages a[hreflang="de"]');
   assert.deepEqual(await landing(page, '/de/'), ['/de/', hash, 'de', false]);
   assert.equal(await page.$eval('input#name', (input) => input.value), 'Simon');
