@@ -16,7 +16,8 @@ after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 const sourceTags = languagesIn(path.join(source, 'messages')).map(({ tag }) => tag);
 
-// The sources in a folder of their own, with `change` made to the
+// The sources in a folder of their own (with package.json, which makes
+// their .js files modules to Node), with `change` made to the
 // catalogues (tag → function of the parsed catalogue; a tag with no
 // catalogue gets a copy of French's); then the build's status, what it said,
 // the pages it wrote, the files it listed and the pages' text by name.
@@ -25,7 +26,7 @@ function build(name, change = {}) {
   fs.mkdirSync(dir);
   for (const file of fs
     .readdirSync(source)
-    .filter((each) => /\.(js|mjs|html|webmanifest|css)$/.test(each)))
+    .filter((each) => /\.(js|mjs|html|webmanifest|css)$/.test(each) || each === 'package.json'))
     fs.copyFileSync(path.join(source, file), path.join(dir, file));
   fs.cpSync(path.join(source, 'messages'), path.join(dir, 'messages'), { recursive: true });
   for (const [tag, edit] of Object.entries(change)) {
