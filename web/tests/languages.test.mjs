@@ -421,11 +421,22 @@ test("the language picked in the footer opens with the address's name, and the r
       ...new Set(links.map((a) => new URL(a.href).hash)),
     ]);
   assert.deepEqual(await carried(), [hash]);
-  await page.click('#level-links a[href$="level=4"]');
-  await page.waitFor(() => location.hash === '#name=Simon&level=4');
+  // The address changes a task before the page follows it, on its
+  // hashchange: each step waits for a listener of the harness's own, which
+  // comes after the page's.
+  const followed = async (act) => {
+    await page.evaluate(() => {
+      window.harnessFollowed = false;
+      window.addEventListener('hashchange', () => (window.harnessFollowed = true), { once: true });
+    });
+    await act();
+    await page.waitFor(() => window.harnessFollowed);
+  };
+  await followed(() => page.click('#level-links a[href$="level=4"]'));
+  assert.equal(await page.evaluate(() => location.hash), '#name=Simon&level=4');
   assert.deepEqual(await carried(), ['#name=Simon&level=4']);
-  await page.evaluate(() => history.back());
-  await page.waitFor((wanted) => location.hash === wanted, hash);
+  await followed(() => page.evaluate(() => history.back()));
+  assert.equal(await page.evaluate(() => location.hash), hash);
   await page.click('footer nav.languages a[hreflang="de"]');
   assert.deepEqual(await landing(page, '/de/'), ['/de/', hash, 'de', false]);
   assert.equal(await page.$eval('input#name', (input) => input.value), 'Simon');
