@@ -480,3 +480,32 @@ test('Save all as image is a labelled button beside Print, with its status', asy
   assert.deepEqual(await axeViolations(page, '.actions'), []);
   await context.close();
 });
+
+// A live region hidden while empty is not in the accessibility tree, and a
+// screen reader may miss what it says when it appears: the status beside
+// Print is there from the start, empty.
+test(
+  'the status beside Print is a live region before it says anything',
+  unless('devtools'),
+  async () => {
+    const context = await browser.newContext({ width: 800, height: 900 });
+    const page = await openPage(context, `${server.origin}/`);
+    const cdp = await page.chromium.createCDPSession();
+    const heard = async () => {
+      const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+      const { nodeId } = await cdp.send('DOM.querySelector', {
+        nodeId: root.nodeId,
+        selector: '#status',
+      });
+      const { nodes } = await cdp.send('Accessibility.getPartialAXTree', {
+        nodeId,
+        fetchRelatives: false,
+      });
+      return nodes.map((n) => [n.ignored, n.role?.value, n.name?.value ?? '']);
+    };
+    assert.equal(await textOf(page, '#status'), '');
+    assert.deepEqual(await heard(), [[false, 'status', '']]);
+    await cdp.detach();
+    await context.close();
+  },
+);
