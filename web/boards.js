@@ -72,16 +72,22 @@ export function buildBoards(container, first, last, cellCount, onOpen) {
   return boards;
 }
 
-// The legend: each icon's drawing, letter and name; a blank, its name
-// alone, last.
-export function buildLegend(list, icons) {
+// The legend's entries, in its order: each icon with its label, its letter
+// and name; a blank, its name alone, last. The page's legend and the
+// picture of every board (picture.js) both show these.
+export function legendOf(icons) {
   const isBlank = (icon) => icon.letter.trim() === '';
-  for (const icon of [...icons.filter((each) => !isBlank(each)), ...icons.filter(isBlank)]) {
+  return [...icons.filter((each) => !isBlank(each)), ...icons.filter(isBlank)].map((icon) => ({
+    icon,
+    label: isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`,
+  }));
+}
+
+// The legend: each entry's drawing and label.
+export function buildLegend(list, icons) {
+  for (const { icon, label } of legendOf(icons)) {
     const item = element('li');
-    item.append(
-      iconTile('swatch', icon),
-      isBlank(icon) ? icon.name : `${icon.letter} = ${icon.name}`,
-    );
+    item.append(iconTile('swatch', icon), label);
     list.append(item);
   }
 }

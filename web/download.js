@@ -6,7 +6,11 @@ import { reportFileOf } from './filenames.js';
 import { say } from './messages.js';
 
 // The page's words for the files it names.
-export const fileWords = () => ({ empty: say('file.empty'), level: say('file.level') });
+export const fileWords = () => ({
+  empty: say('file.empty'),
+  level: say('file.level'),
+  levels: say('file.levels'),
+});
 
 // Returns offer(report, shown, now), which the page calls with each new
 // report and the name as shown that it is for.

@@ -25,6 +25,7 @@ import { offerOffline } from './offline.js';
 import { afterPaint, afterPaintOnce } from './paint.js';
 import { say } from './messages.js';
 import { openPasswords } from './passwords.js';
+import { setUpSheet } from './sheet.js';
 import { setUpTake } from './take.js';
 
 const byId = (id) => document.getElementById(id);
@@ -308,6 +309,20 @@ function run(passwords) {
   listenToTyping(page);
   listenToAddress(page);
   byId('print').addEventListener('click', () => window.print());
+  // Every board as one picture, its status beside Print's, where the page
+  // says what it cannot read.
+  setUpSheet(
+    byId('sheet-image'),
+    () => ({
+      shown: page.latest.shown,
+      levels: page.latest.levels,
+      icons: passwords.icons,
+      board: page.boards[0],
+    }),
+    (text) => {
+      byId('status').textContent = text;
+    },
+  );
 
   // A name typed while the scripts were on their way is kept, and the
   // level of the address goes with the name it came with. A name from the

@@ -213,6 +213,7 @@ for (const tag of tags) {
         await textOf(page, 'a#download'),
         words(tag, 'download', { file: `quillmap-${words(tag, 'file.empty')}.txt` }),
       );
+      assert.equal(await textOf(page, '#sheet-image'), words(tag, 'boards.image'));
       const seen = [];
       await type(page, typed);
       assert.equal(
@@ -333,6 +334,7 @@ for (const tag of tags) {
           'check.reason.noName',
           'take.saved',
           'large.copy',
+          'boards.image',
         ]
           .map((key) => catalogues.en[key])
           .concat(catalogues.en['note.uncounted'].one, copied);

@@ -199,7 +199,15 @@ test(
     ])
       assert.ok((await shown(selector)).every(Boolean), `${selector} is not printed`);
     assert.equal(await textOf(page, '#passwords-title'), 'Passwords for Simonbel');
-    for (const selector of ['input#name', '.levels', '#download', '#print', 'footer', '.note'])
+    for (const selector of [
+      'input#name',
+      '.levels',
+      '#download',
+      '#sheet-image',
+      '#print',
+      'footer',
+      '.note',
+    ])
       assert.ok(!(await shown(selector)).some(Boolean), `${selector} is printed`);
     // The icons are backgrounds, which print only where kept as shown.
     const icons = await page.$$eval('[data-level] .icon, #legend .icon', (found) =>
