@@ -44,7 +44,8 @@
 //                                 where unless('devtools') (or 'fontSizes',
 //                                 for Page.setFontSizes) lets a test in
 //   type, focus, textOf, valueOf, attributeOf, shownGrids, waitForBoards,
-//   closingLarge, checkBoard, axeViolations   helpers made of the calls
+//   withFrames, closingLarge, checkBoard, axeViolations   helpers made of
+//                                 the calls
 //                                 above
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -305,14 +306,37 @@ const common = {
     if (times.length >= 10) await sleep(Math.max(0, times[times.length - 10] + 1500 - Date.now()));
     times.push(Date.now());
     const done = this.context.nextDownload?.();
-    await act();
-    if (done !== undefined) {
-      const name = await within(done, 10000, 'no download came');
-      return { name, bytes: fs.readFileSync(path.join(dir, name)) };
-    }
-    return settledFile(dir);
+    return withFrames(this, async () => {
+      await act();
+      if (done !== undefined) {
+        const name = await within(done, 10000, 'no download came');
+        return { name, bytes: fs.readFileSync(path.join(dir, name)) };
+      }
+      return settledFile(dir);
+    });
   },
 };
+
+// Runs `act` (and what it waits for) with the page painting a frame after
+// another. Headless Chromium paints no frame on a still page, and so has no
+// idle time, in which it encodes a canvas's PNG (toBlob): a picture of every
+// board took it 6.7 s, where a page a person looks at takes 20 ms.
+export async function withFrames(page, act) {
+  await page.evaluate(() => {
+    window.harnessFrames = true;
+    const frame = () => window.harnessFrames && requestAnimationFrame(frame);
+    requestAnimationFrame(frame);
+  });
+  try {
+    return await act();
+  } finally {
+    await page
+      .evaluate(() => {
+        window.harnessFrames = false;
+      })
+      .catch(() => {});
+  }
+}
 
 // Resolves as `promise` does, or fails with `what` after `ms`.
 export function within(promise, ms, what) {

@@ -11,6 +11,7 @@ import {
   textOf,
   type,
   unless,
+  withFrames,
 } from './browser.mjs';
 import { blockOf, decodePng, gridsOf, nativeReport } from './reports.mjs';
 import { folderOf, languagesIn } from '../catalogues.mjs';
@@ -43,10 +44,11 @@ async function openLarge(url, typed, level) {
 
 // The status (the large view's unless said) once the action has said how
 // it went.
-const statusAfter = async (page, selector, status = 'large-status') => {
-  await page.click(selector);
-  return page.waitFor((id) => document.getElementById(id).textContent, status);
-};
+const statusAfter = (page, selector, status = 'large-status') =>
+  withFrames(page, async () => {
+    await page.click(selector);
+    return page.waitFor((id) => document.getElementById(id).textContent, status);
+  });
 
 const boards = [
   { typed: 'Simon', level: 3 },
