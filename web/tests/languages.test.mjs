@@ -429,14 +429,15 @@ test("the service worker names every language's page and manifest", async () => 
   );
 });
 
-test("the language picked in the footer opens with the address's name, and the root opens in it from then on", async () => {
+// A level opened here is the level reached for the name, where a page
+// opened for it later opens: a context of its own keeps it from the test
+// after this one.
+test('each language link carries the address as it is, for a middle-click or a copied link too', async () => {
   const context = await browser.newContext();
-  const { origin } = server;
-  const page = await openPage(context, `${origin}/`);
+  const page = await openPage(context, `${server.origin}/`);
   await type(page, 'Simon');
   const hash = await page.waitFor(() => location.hash.startsWith('#name=Simon') && location.hash);
-  // Each link carries the address as it is, for a middle-click or a copied
-  // link too; a level opened goes with it, once the page has followed it.
+  // A level opened goes with it, once the page has followed it.
   const carrying = (wanted) =>
     page.waitFor(
       (address) =>
@@ -450,6 +451,22 @@ test("the language picked in the footer opens with the address's name, and the r
   await carrying('#name=Simon&level=4');
   await page.evaluate(() => history.back());
   await carrying(hash);
+  await context.close();
+});
+
+test("the language picked in the footer opens with the address's name, and the root opens in it from then on", async () => {
+  const context = await browser.newContext();
+  const { origin } = server;
+  const page = await openPage(context, `${origin}/`);
+  await type(page, 'Simon');
+  const hash = await page.waitFor(() => location.hash.startsWith('#name=Simon') && location.hash);
+  await page.waitFor(
+    (address) =>
+      [...document.querySelectorAll('footer nav.languages a')].every(
+        (a) => new URL(a.href).hash === address,
+      ),
+    hash,
+  );
   await page.click('footer nav.languages a[hreflang="de"]');
   assert.deepEqual(await landing(page, '/de/'), ['/de/', hash, 'de', false]);
   assert.equal(await page.$eval('input#name', (input) => input.value), 'Simon');
