@@ -756,14 +756,29 @@ async function launchWebKit() {
             beforeScripts() {
               throw new Error(`webkit: ${cannot.beforeScripts}`);
             },
+            // The result comes as JSON text, and stays in the page: under
+            // load WebKitWebDriver now and then cannot read one that the
+            // script gave ("Could not parse script result"), and it is then
+            // read again as the script left it, never run twice.
             async run(source) {
               await use();
-              const result = await call('POST', '/execute/async', {
-                script: `const done = arguments[0];
-                         Promise.resolve().then(() => (${source}))
-                           .then((value) => done({ value }), (error) => done({ error: String(error?.stack ?? error) }));`,
-                args: [],
-              });
+              let text;
+              try {
+                text = await call('POST', '/execute/async', {
+                  script: `const done = arguments[0];
+                           Promise.resolve().then(() => (${source}))
+                             .then((value) => ({ value }), (error) => ({ error: String(error?.stack ?? error) }))
+                             .then((result) => { window.harnessResult = JSON.stringify(result); done(window.harnessResult); });`,
+                  args: [],
+                });
+              } catch (error) {
+                if (!error.message.includes('Could not parse script result')) throw error;
+                text = await call('POST', '/execute/sync', {
+                  script: 'return window.harnessResult',
+                  args: [],
+                });
+              }
+              const result = JSON.parse(text);
               if (result.error !== undefined) throw new Error(result.error);
               return result.value ?? undefined;
             },
