@@ -101,6 +101,19 @@ function updated(page) {
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
+// Runs `run(server, context)` with a server of the site and a context of
+// its own, both gone after it, however it ends.
+async function withSite(run) {
+  const server = await serve();
+  const context = await newContext();
+  try {
+    return await run(server, context);
+  } finally {
+    await context.close();
+    await server.stop();
+  }
+}
+
 // The site's files that the worker keeps, as paths: all but itself.
 const siteFiles = (function walk(dir, at) {
   return fs
@@ -158,35 +171,26 @@ test(
 // that the browser itself fetches, in a request of its own that the page's
 // cache does not serve: Chromium may make it while the worker is keeping
 // the icon, so that one may come twice.
-test(
-  'a first visit fetches each file once',
-  { timeout: 60000, ...unless('serviceWorker') },
-  async () => {
-    const server = await serve();
-    const context = await newContext();
-    try {
-      const page = await visit(context, `${server.origin}/`);
-      await allKept(page);
-      const counts = {};
-      for (const name of server.served) counts[name] = (counts[name] ?? 0) + 1;
-      const favicon = '/icon-192.png';
-      assert.ok((counts[favicon] ?? 0) <= 2, server.served.join(' '));
-      assert.deepEqual(
-        Object.entries(counts).filter(([name, n]) => n > 1 && name !== favicon),
-        [],
-        server.served.join(' '),
-      );
-      // Every file kept, each fetched by the page or the worker.
-      assert.deepEqual(
-        siteFiles.filter((name) => !(counts[name] >= 1)),
-        [],
-        server.served.join(' '),
-      );
-    } finally {
-      await context.close();
-      await server.stop();
-    }
-  },
+test('a first visit fetches each file once', { timeout: 60000, ...unless('serviceWorker') }, () =>
+  withSite(async (server, context) => {
+    const page = await visit(context, `${server.origin}/`);
+    await allKept(page);
+    const counts = {};
+    for (const name of server.served) counts[name] = (counts[name] ?? 0) + 1;
+    const favicon = '/icon-192.png';
+    assert.ok((counts[favicon] ?? 0) <= 2, server.served.join(' '));
+    assert.deepEqual(
+      Object.entries(counts).filter(([name, n]) => n > 1 && name !== favicon),
+      [],
+      server.served.join(' '),
+    );
+    // Every file kept, each fetched by the page or the worker.
+    assert.deepEqual(
+      siteFiles.filter((name) => !(counts[name] >= 1)),
+      [],
+      server.served.join(' '),
+    );
+  }),
 );
 
 test(
@@ -241,10 +245,8 @@ test(
 test(
   "after one visit, every language's page works offline",
   { timeout: 90000, ...unless('serviceWorker') },
-  async () => {
-    const server = await serve();
-    const context = await newContext();
-    try {
+  () =>
+    withSite(async (server, context) => {
       const page = await visit(context, `${server.origin}/es/`);
       await allKept(page);
       await server.stop();
@@ -258,11 +260,7 @@ test(
         );
         assert.deepEqual(grids, gridsOf(nativeReport('Trevor')), folder);
       }
-    } finally {
-      await context.close();
-      await server.stop();
-    }
-  },
+    }),
 );
 
 // Offline, a language whose page is not kept yet cannot open; picked from
@@ -270,10 +268,8 @@ test(
 test(
   "a language picked offline whose page cannot open never becomes the root's",
   { timeout: 60000, ...unless('serviceWorker') },
-  async () => {
-    const server = await serve();
-    const context = await newContext();
-    try {
+  () =>
+    withSite(async (server, context) => {
       const page = await visit(context, `${server.origin}/`);
       await allKept(page);
       await page.evaluate(async () =>
@@ -293,11 +289,7 @@ test(
         await again.evaluate(() => [location.pathname, document.documentElement.lang]),
         ['/', 'en'],
       );
-    } finally {
-      await context.close();
-      await server.stop();
-    }
-  },
+    }),
 );
 
 // The registration whose scope is `folder` once its worker is active, as a
